@@ -1,0 +1,23 @@
+#pragma once
+// Loopback sockets for tests, on BSD sockets and Winsock alike. Nothing here leaves 127.0.0.1.
+#include <cstdint>
+
+#include "codec/SocketCompat.h"
+
+namespace loopback {
+
+constexpr CodecSocket kInvalid = static_cast<CodecSocket>(-1);
+
+// A connected TCP pair over 127.0.0.1. Returns false when it cannot be made.
+bool TcpPair(CodecSocket* client, CodecSocket* server);
+// A UDP socket bound to 127.0.0.1 on a free port; *portHost receives the port.
+CodecSocket UdpBound(std::uint16_t* portHost);
+void Close(CodecSocket s);
+// Closes with an RST instead of a FIN.
+void ResetClose(CodecSocket s);
+void SetSendBuffer(CodecSocket s, int bytes);
+void SetReceiveBuffer(CodecSocket s, int bytes);
+// Blocking receive of exactly count bytes; false on close or error.
+bool RecvAll(CodecSocket s, void* data, std::size_t count);
+
+}  // namespace loopback

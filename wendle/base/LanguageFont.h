@@ -1,0 +1,17 @@
+// The font each language code asks for (name, character set, size rule).
+#pragma once
+#include <string>
+
+namespace wendle {
+
+struct FontSpec {
+  std::string name = "Tahoma";
+  int charset = 1;  // DEFAULT_CHARSET
+  int size = 8;     // points
+};
+
+// "cn": SimSun by its GB2312 name, charset 134, size 8 -> 9; "b5": PMingLiU, 136, 8 -> 9;
+// "jp": MS Mincho, 128, 8 -> 9; any other code: Tahoma, 1, size 9 -> 8. Other sizes stay.
+void ApplyLanguageFontRule(const std::string& code, FontSpec& font);
+
+}  // namespace wendle

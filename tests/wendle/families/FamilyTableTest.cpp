@@ -1,0 +1,87 @@
+// The family table and the reply dispatch through it.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "support/Bytes.h"
+#include "wendle/families/FamilyTable.h"
+#include "wendle/families/MoiFamily.h"
+#include "wendle/families/Sq610Family.h"
+
+namespace {
+
+std::vector<std::uint8_t> MoiReply(std::uint8_t sysverMajor) {
+  std::vector<std::uint8_t> d(23 + 64, 0);
+  std::memcpy(d.data(), "MO_I", 4);
+  d[4] = 1;
+  d[15] = 64;
+  std::memcpy(d.data() + 23, "CAM9", 4);
+  d[23 + 54] = sysverMajor;
+  return d;
+}
+
+}  // namespace
+
+TEST(FamilyTable, EntriesAreInDispatchOrderAndFoundByCode) {
+  const auto& table = FamilyTable();
+  ASSERT_GE(table.size(), 2u);
+  for (std::size_t i = 1; i < table.size(); ++i) EXPECT_LT(table[i - 1]->replyOrder, table[i]->replyOrder);
+  const FamilyEntry* sq = FindFamily(0);
+  ASSERT_NE(sq, nullptr);
+  EXPECT_EQ(sq->port, 4000);
+  EXPECT_EQ(sq->endpoint, WendleEndpoint::UdpServer1);
+  EXPECT_EQ(sq->account, AccountDialog::None);
+  const FamilyEntry* moi = FindFamily(2);
+  ASSERT_NE(moi, nullptr);
+  EXPECT_EQ(moi->port, 10000);
+  EXPECT_EQ(moi->endpoint, WendleEndpoint::UdpServer2);
+  EXPECT_EQ(moi->account, AccountDialog::UserPreset);
+  EXPECT_EQ(FindFamily(42), nullptr);
+}
+
+TEST(HasPrefix, Table) {
+  const struct { const char* data; std::size_t size; bool match; } cases[] = {
+      {"SQ610", 5, true}, {"SQ610xyz", 8, true}, {"SQ61", 4, false}, {"SQ\0" "10", 5, false}, {"sq610", 5, false}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(HasPrefix(reinterpret_cast<const std::uint8_t*>(c.data), c.size, "SQ610"), c.match) << c.data;
+  }
+}
+
+TEST(ParseReply, DispatchesByPrefixAndAppliesTheVersionFilter) {
+  const struct { const char* what; std::vector<std::uint8_t> data; bool ok; int family; } cases[] = {
+      {"SQ610 reply", {'S', 'Q', '6', '1', '0', 0}, true, 0},
+      {"MO_I reply version 4", MoiReply(4), true, 2},
+      {"MO_I reply version 21", MoiReply(21), true, 2},
+      {"MO_I reply version 3 is filtered", MoiReply(3), false, 0},
+      {"MO_I with a failing reader is not tried further", {'M', 'O', '_', 'I', 'u', 'i', 'v', '2'}, false, 0},
+      {"nothing matches", {'X', 'Y', 'Z'}, false, 0},
+      {"empty datagram", {}, false, 0},
+  };
+  for (const auto& c : cases) {
+    TDevInfo d;
+    EXPECT_EQ(ParseReply(c.data.data(), c.data.size(), &d), c.ok) << c.what;
+    if (c.ok) {
+      EXPECT_EQ(d.Family, c.family) << c.what;
+    }
+  }
+}
+
+TEST(FamilyTable, SearchSendersGoThroughTheEntries) {
+  struct Counter : IDatagramSocket {
+    bool SendTo(const std::string& host, std::uint16_t port, const std::uint8_t*, std::size_t size) override {
+      last = host + ":" + std::to_string(port) + "/" + std::to_string(size);
+      return true;
+    }
+    std::string last;
+  } socket;
+  for (const FamilyEntry* entry : FamilyTable()) {
+    ASSERT_NE(entry->search, nullptr);
+    entry->search(entry->port, socket);
+    if (entry->family == 0) {
+      EXPECT_EQ(socket.last, "255.255.255.255:4000/256");
+    }
+    if (entry->family == 2) {
+      EXPECT_EQ(socket.last, "255.255.255.255:10000/27");
+    }
+  }
+}

@@ -1,0 +1,91 @@
+// The camera table's data, double-click, basic properties, titles, ARP flush and About.
+#include <QDialog>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMessageBox>
+
+#include "tallowmere/AppController.h"
+#include "tallowmere/CustomTableView.h"
+#include "tallowmere/Localization.h"
+#include "tallowmere/Trace.h"
+#include "tallowmere/language.h"
+
+namespace {
+
+// Camera names are held in the 8-bit display encoding (ISO 8859-1).
+QString AliasText(const std::string& aliasBytes) {
+  return QString::fromLatin1(aliasBytes.data(), static_cast<int>(aliasBytes.size()));
+}
+
+}  // namespace
+
+int AppController::numberOfRowsInTableView(const CustomTableView* /*table*/) const {
+  return static_cast<int>(cameras.size());
+}
+
+QString AppController::tableViewObjectValueForTableColumnRow(const CustomTableView* /*table*/,
+                                                             const QString& columnIdentifier, int row) {
+  Camera camera;
+  if (!cameraAtRow(row, &camera)) return QString();
+  if (columnIdentifier == QLatin1String("1")) {
+    const std::string alias = camera.AliasBytes();
+    return alias.empty() ? LocalizedString("Anonymous") : AliasText(alias);
+  }
+  if (!camera.same_subnet) return LocalizedString(g_str_err_subnet);
+  if (camera.appver == 0) return LocalizedString(g_str_err_appware);
+  return QString::fromStdString(getCameraURL(camera));
+}
+
+void AppController::doubleClickCamera(QObject* sender) {
+  if (sender != table_) return;
+  Camera camera;
+  if (!cameraAtRow(table_->selectedRow(), &camera)) return;
+  const int row = table_->selectedRow();
+  if (!camera.same_subnet) {
+    if (showNetworkConfiguration(row) == 1) searchRequest();
+  } else if (camera.appver == 0) {
+    showUpgradeWindow(row);
+  } else if (services_.openUrl) {
+    services_.openUrl(QString::fromStdString(getCameraURL(camera)));
+  }
+}
+
+bool AppController::isCameraUpgradable(int row) const {
+  Camera camera;
+  return cameraAtRow(row, &camera) && camera.same_subnet;
+}
+
+void AppController::setTitleAliasTitle(QWidget* window, const std::string& aliasBytes, const char* title) {
+  const QString name = aliasBytes.empty() ? LocalizedString("Anonymous") : AliasText(aliasBytes);
+  window->setWindowTitle(name + QLatin1Char(' ') + LocalizedString(title));
+}
+
+void AppController::showBasicInfo(int row) {
+  if (!cameraAtRow(row, &currCamera)) return;  // a stale row does nothing
+  setTitleAliasTitle(basicWindow, currCamera.AliasBytes(), "Basic Properties");
+  currCameraID->setText(QString::fromLatin1(currCamera.IdText().c_str()));
+  currCameraFWVer->setText(QString::fromStdString(DottedVersion(currCamera.sysver)));
+  currCameraSWVer->setText(QString::fromStdString(DottedVersion(currCamera.appver)));
+  runModalForWindow(basicWindow);
+  basicWindow->hide();
+}
+
+void AppController::flushArp() {
+  // polkit authorises each run itself; nothing is kept between runs but the fact of first use.
+  authorizationCreated_ = true;
+  const PrivilegedCommand command = ArpFlushCommand();
+  const int status = services_.runCommand ? services_.runCommand(command.program, command.arguments) : -1;
+  Trace("Exe status: %d", status);
+}
+
+void AppController::about() {
+  // Like the standard About panel this window is not modal: the search goes on behind it.
+  auto* box = new QMessageBox(QMessageBox::Information, LocalizedString("About Tallowmere"),
+                              QStringLiteral("Tallowmere\n") + LocalizedString(g_str_tallowmere_ver) +
+                                  QStringLiteral(" 1.0"),
+                              QMessageBox::Ok, mainWindow_.get());
+  box->setObjectName(QStringLiteral("aboutPanel"));
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->setModal(false);
+  box->show();
+}

@@ -12,6 +12,8 @@
 
 namespace {
 
+constexpr double kPi = 3.14159265358979323846;
+
 struct State {
   std::int32_t predicted = 0;
   std::int32_t index = 0;
@@ -33,7 +35,7 @@ std::vector<std::int16_t> Tone(int count, double hz, double amplitude) {
   std::vector<std::int16_t> pcm(static_cast<std::size_t>(count));
   for (int i = 0; i < count; ++i)
     pcm[static_cast<std::size_t>(i)] =
-        static_cast<std::int16_t>(std::lround(amplitude * std::sin(2 * M_PI * hz * i / 8000.0)));
+        static_cast<std::int16_t>(std::lround(amplitude * std::sin(2 * kPi * hz * i / 8000.0)));
   return pcm;
 }
 

@@ -6,9 +6,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
 #include <QElapsedTimer>
 #include <cstring>
+#include <memory>
 
 #include "codec/PacketCodec.h"
 
@@ -100,7 +103,8 @@ std::vector<std::uint8_t> SetResult(std::int16_t value, int payloadSize) {
   return Packet(3, p);
 }
 
-Harness::Harness(bool start, const std::function<void(ControllerSettings&)>& tweak) {
+Harness::Harness(bool start, const std::function<void(ControllerSettings&)>& tweak,
+                 const std::function<void(ControllerServices&)>& tweakServices) {
   IpTable lan;
   lan.name = "eth0";
   lan.ipAddr = static_cast<std::int32_t>(Ip("192.168.1.10"));
@@ -128,6 +132,7 @@ Harness::Harness(bool start, const std::function<void(ControllerSettings&)>& twe
     commands.push_back(QStringList{program} + args);
     return 0;
   };
+  if (tweakServices) tweakServices(services);
   controller = std::make_unique<AppController>(settings, services);
   // Without a start the interface list is still read (no socket, so nothing is sent).
   if (start)
@@ -158,6 +163,37 @@ void Harness::deliver(const std::vector<std::uint8_t>& datagram) {
   controller->processDataFromAddress(QByteArray(reinterpret_cast<const char*>(datagram.data()),
                                                 static_cast<int>(datagram.size())),
                                      QByteArray());
+}
+
+void WhenModal(const QString& objectName, std::function<void(QWidget*)> action, int timeoutMs) {
+  auto* poll = new QTimer;
+  auto started = std::make_shared<QElapsedTimer>();
+  started->start();
+  poll->setInterval(10);
+  QObject::connect(poll, &QTimer::timeout, [poll, started, objectName, action, timeoutMs] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal && modal->objectName() == objectName && modal->isVisible()) {
+      poll->stop();
+      poll->deleteLater();
+      action(modal);
+    } else if (started->elapsed() > timeoutMs) {
+      poll->stop();
+      poll->deleteLater();
+    }
+  });
+  poll->start();
+}
+
+void CloseAlertsInto(std::vector<QString>* texts, int count) {
+  if (count <= 0) return;
+  WhenModal(QStringLiteral("alertPanel"), [texts, count](QWidget* w) {
+    auto* box = qobject_cast<QMessageBox*>(w);
+    if (box) {
+      texts->push_back(box->text());
+      box->done(QMessageBox::Ok);
+    }
+    CloseAlertsInto(texts, count - 1);
+  });
 }
 
 }  // namespace tt

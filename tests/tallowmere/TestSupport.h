@@ -2,6 +2,7 @@
 // Shared pieces of the Tallowmere tests: a loopback camera socket, reply datagrams, and a controller
 // whose clock, interfaces, alerts, browser, file panel and command runner are scripted.
 #include <QString>
+#include <QWidget>
 #include <QStringList>
 #include <cstdint>
 #include <functional>
@@ -55,7 +56,8 @@ std::vector<std::uint8_t> SetResult(std::int16_t value, int payloadSize = 2);
 // A controller with everything outside scripted. Sockets bind to 127.0.0.1 on a free port and send
 // only to the loopback camera.
 struct Harness {
-  explicit Harness(bool start = true, const std::function<void(ControllerSettings&)>& tweak = {});
+  explicit Harness(bool start = true, const std::function<void(ControllerSettings&)>& tweak = {},
+                   const std::function<void(ControllerServices&)>& tweakServices = {});
   ~Harness();
   void pump(int ms);                                      // serves events for ms
   bool pumpUntil(const std::function<bool()>& done, int timeoutMs);
@@ -70,5 +72,12 @@ struct Harness {
   std::optional<QString> fileToOpen;
   std::unique_ptr<AppController> controller;
 };
+
+// Runs action once on the modal window named objectName as soon as it runs (polled by a timer), so
+// that a test can drive a dialog that blocks in its own modal loop. Gives up after timeoutMs.
+void WhenModal(const QString& objectName, std::function<void(QWidget*)> action, int timeoutMs = 5000);
+
+// The recorded alerts of the real alert panel (closed by WhenModal) go through this helper.
+void CloseAlertsInto(std::vector<QString>* texts, int count);
 
 }  // namespace tt

@@ -1,0 +1,97 @@
+// The state of one Corvane control: its fields with their defaults. Fields that a worker thread
+// writes or reads while the host thread uses them are atomics or sit under FrameLock.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "corvane/control/HeapObjects.h"
+
+namespace corvane {
+
+struct ControlState {
+  std::atomic<std::int32_t> ImageMirror{0};
+  std::atomic<std::int32_t> ImageReversal{0};
+  std::atomic<std::int16_t> OSD{0};
+  std::atomic<std::int16_t> PTZOnScreen{0};
+  std::atomic<std::int32_t> RecordOSD{0};
+  std::atomic<std::int32_t> AudioEnabled{0};  // written by the audio thread
+  std::atomic<std::int16_t> Volume{0};
+
+  std::atomic<std::int16_t> ImageWidth{0};   // written by the media thread
+  std::atomic<std::int16_t> ImageHeight{0};
+
+  std::atomic<std::int16_t> MonitorStatus{0};
+  std::atomic<std::int16_t> ManagementStatus{0};
+  std::atomic<std::int16_t> VideoStatus{0};
+  std::atomic<std::int16_t> AudioStatus{0};
+  std::atomic<std::int16_t> TalkStatus{0};
+  std::atomic<std::int16_t> RecordStatus{0};
+
+  std::atomic<std::int16_t> MaxVideoRate{0};
+  std::atomic<std::int16_t> BufferTime{1};
+  std::atomic<std::int16_t> Resolution{8};
+  std::atomic<std::int16_t> Brightness{0};
+  std::atomic<std::int16_t> Contrast{0};
+  std::atomic<std::int16_t> Saturation{0};
+  std::atomic<std::int16_t> Hue{0};
+  std::atomic<std::int16_t> CameraFlip{0};
+
+  // The cached parameter blocks: host thread only.
+  BlockImage<BlockKind::Management> ManagementParams;
+  BlockImage<BlockKind::Net2> Net2Params;
+  BlockImage<BlockKind::Mail2> Mail2Params;
+  BlockImage<BlockKind::WLan> WLanParams;
+  BlockImage<BlockKind::Ftp2> Ftp2Params;
+  BlockImage<BlockKind::Datetime> DatetimeParams;
+  BlockImage<BlockKind::OtherDevices> OtherDevicesParams;
+
+  std::atomic<std::int32_t> AlarmState{0};
+  std::uint8_t CommBytes[256] = {};
+  std::uint32_t CommByteCount = 0;
+  std::atomic<std::int32_t> HasFocus{0};
+  std::vector<SearchRecord> SearchResults;
+  std::atomic<std::int32_t> AlarmRecording{0};
+  std::string RecordPath;
+  std::string AlarmRecordPath;
+  std::atomic<std::int32_t> AutoRecordOnAlarm{0};
+  std::atomic<std::int32_t> PtzGridActive{0};
+  std::int32_t IsInProtectMode = 0;
+  std::atomic<std::uint8_t> InFullScreen{0};
+  std::atomic<std::uint8_t> FullScreenEnabled{0};
+
+  // The control's one lock: the picture, the current frame and DefaultFileName.
+  std::mutex FrameLock;
+
+  std::string GetDefaultFileName() {
+    std::lock_guard<std::mutex> lock(FrameLock);
+    return DefaultFileName;
+  }
+  void SetDefaultFileName(std::string name) {
+    std::lock_guard<std::mutex> lock(FrameLock);
+    DefaultFileName = std::move(name);
+  }
+
+  // The JPEG bytes of the frame now shown, copied under the lock; false when none has arrived.
+  bool CopyCurrentFrame(std::string& jpeg) {
+    std::lock_guard<std::mutex> lock(FrameLock);
+    if (!HasCurrentFrame) return false;
+    jpeg = CurrentFrameJpeg;
+    return true;
+  }
+  void SetCurrentFrame(std::string jpeg) {
+    std::lock_guard<std::mutex> lock(FrameLock);
+    CurrentFrameJpeg = std::move(jpeg);
+    HasCurrentFrame = true;
+  }
+
+ private:
+  std::string DefaultFileName;
+  bool HasCurrentFrame = false;
+  std::string CurrentFrameJpeg;
+};
+
+}  // namespace corvane

@@ -1,0 +1,137 @@
+// The control window: its creation starts the media and audio threads and makes the two session
+// objects; its destruction stops every worker (with a bound) and frees what is still queued.
+// Window messages 1025-1064 from the workers go to the core's handlers on this (host) thread.
+#include <winsock2.h>
+#include <windows.h>
+#include <vfw.h>
+
+#include "corvane/control/ControlMessages.h"
+#include "corvane/control/CorvaneCtrl.h"
+#include "corvane/control/ResultCodes.h"
+
+namespace corvane {
+
+bool CCorvaneCtrl::OnCreateWindow() {
+  WSADATA data;
+  windowsSocketsStarted_ = WSAStartup(MAKEWORD(2, 2), &data) == 0;
+  monitor_ = std::make_unique<Session>(SessionKind::Monitor, Receiver::MonitorSession);
+  management_ = std::make_unique<Session>(SessionKind::Management, Receiver::ManagementSession);
+  drawDib_ = DrawDibOpen();
+  // The media and audio threads take their work with later parts of the control; for now they
+  // hold a queue, end on WM_QUIT and free what they are handed. A thread that cannot be created
+  // is not reported.
+  media_.Start(THREAD_PRIORITY_HIGHEST);
+  audio_.Start(THREAD_PRIORITY_HIGHEST);
+  return true;
+}
+
+void CCorvaneCtrl::OnDestroyWindow() {
+  if (monitor_) monitor_->thread.StopAndJoin();
+  if (management_) management_->thread.StopAndJoin();
+  // Quit to every worker still held, every 10 ms, until all have ended or the bound is reached.
+  const ULONGLONG start = GetTickCount64();
+  while (search_.IsHeld() || media_.IsHeld() || audio_.IsHeld()) {
+    if (GetTickCount64() - start >= kWorkerJoinBoundMs) {
+      search_.StopAndJoin(0);
+      media_.StopAndJoin(0);
+      audio_.StopAndJoin(0);
+      break;
+    }
+    search_.PostQuit();
+    media_.PostQuit();
+    audio_.PostQuit();
+    Sleep(kWorkerJoinStepMs);
+    search_.CloseIfEnded();
+    audio_.CloseIfEnded();
+    media_.CloseIfEnded();
+  }
+  DrainWindowQueue();
+  monitor_.reset();
+  management_.reset();
+  if (drawDib_) DrawDibClose(static_cast<HDRAWDIB>(drawDib_));
+  drawDib_ = nullptr;
+  if (windowsSocketsStarted_) WSACleanup();
+  windowsSocketsStarted_ = false;
+}
+
+// No handler runs after destruction: what the workers posted and nobody handled is freed here.
+void CCorvaneCtrl::DrainWindowQueue() {
+  MSG msg;
+  while (PeekMessageW(&msg, ControlWindow(), window_msg::kFirst, window_msg::kLast, PM_REMOVE))
+    WorkerThread::FreeHeapParams(Receiver::ControlWindow, msg.message, msg.wParam, msg.lParam);
+}
+
+bool CCorvaneCtrl::OnWindowMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+  if (message >= window_msg::kFirst && message <= window_msg::kLast) {
+    if (!core_.HandleWindowMessage(message, static_cast<std::intptr_t>(wParam), static_cast<std::intptr_t>(lParam)))
+      WorkerThread::FreeHeapParams(Receiver::ControlWindow, message, wParam, lParam);
+    result = 0;
+    return true;
+  }
+  return false;
+}
+
+void CCorvaneCtrl::OnDraw(HDC dc, const RECT& bounds) {
+  // The video picture is painted by the video window code; until a frame exists the control
+  // shows its background.
+  FillRect(dc, &bounds, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+}
+
+void CCorvaneCtrl::RepaintVideo() {
+  if (ControlWindow()) InvalidateRect(ControlWindow(), nullptr, FALSE);
+}
+
+int CCorvaneCtrl::StartSession(SessionKind kind, std::uint32_t address, std::uint16_t port, const std::string& user,
+                               const std::string& password) {
+  if (!monitor_ || !management_) return kResultWrongState;  // no window: no session objects
+  Session& session = SessionOf(kind);
+  session.thread.CloseIfEnded();
+  if (session.thread.IsHeld()) return kResultWrongState;
+  session.address = address;
+  session.port = port;
+  session.user = user;
+  session.password = password;
+  // The session's connection and login arrive with the session code; until then a session thread
+  // holds its queue, frees what it is handed, and on its way out reports that it ended before
+  // its login finished.
+  HWND window = ControlWindow();
+  const UINT endMessage = kind == SessionKind::Monitor ? window_msg::kMonitorConnectResult
+                                                       : window_msg::kManagementConnectResult;
+  const int priority = kind == SessionKind::Monitor ? THREAD_PRIORITY_HIGHEST : THREAD_PRIORITY_NORMAL;
+  if (!session.thread.Start(priority, {}, [window, endMessage] {
+        PostMessageW(window, endMessage, static_cast<WPARAM>(static_cast<std::intptr_t>(kResultCancelled)), 0);
+      }))
+    return kResultPostFailed;
+  return kResultOk;
+}
+
+int CCorvaneCtrl::StopSession(SessionKind kind) {
+  if (!monitor_ || !management_) return kResultWrongState;
+  Session& session = SessionOf(kind);
+  if (!session.thread.IsHeld()) return kResultWrongState;
+  session.thread.StopAndJoin();
+  return kResultOk;
+}
+
+int CCorvaneCtrl::PostToSession(SessionKind kind, ThreadMessage message) {
+  if (!monitor_ || !management_) return kResultWrongState;
+  Session& session = SessionOf(kind);
+  if (!session.thread.IsHeld()) return kResultWrongState;
+  return session.thread.Post(std::move(message)) ? kResultOk : kResultPostFailed;
+}
+
+bool CCorvaneCtrl::PostToMedia(ThreadMessage message) { return media_.Post(std::move(message)); }
+bool CCorvaneCtrl::PostToAudio(ThreadMessage message) { return audio_.Post(std::move(message)); }
+
+int CCorvaneCtrl::StartSearch() {
+  // One search at a time: stop the running one, forget what it found.
+  if (search_.IsHeld()) search_.StopAndJoin();
+  core_.State().SearchResults.clear();
+  // The search itself (one broadcast and its replies) arrives with the search code; the thread
+  // ends at once.
+  if (!search_.Start(THREAD_PRIORITY_NORMAL)) return kResultPostFailed;
+  search_.PostQuit();
+  return kResultOk;
+}
+
+}  // namespace corvane

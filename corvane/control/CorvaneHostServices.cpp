@@ -1,0 +1,194 @@
+// The platform services that the control's core asks for: event firing, name resolution, the
+// camera-name conversions, local time, the shell, dialogs, the registry and files.
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#include <windows.h>
+#include <commdlg.h>
+#include <shellapi.h>
+#include <shlobj.h>
+
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include "codec/Utf8Check.h"
+#include "corvane/control/CorvaneCtrl.h"
+
+namespace corvane {
+
+namespace {
+
+// Converts text between two code pages; false when the conversion fails.
+bool Recode(UINT from, UINT to, const std::string& text, std::string& out) {
+  if (text.empty()) {
+    out.clear();
+    return true;
+  }
+  const int wide = MultiByteToWideChar(from, from == CP_UTF8 ? MB_ERR_INVALID_CHARS : 0, text.data(),
+                                       static_cast<int>(text.size()), nullptr, 0);
+  if (wide <= 0) return false;
+  std::wstring buffer(static_cast<std::size_t>(wide), L'\0');
+  MultiByteToWideChar(from, 0, text.data(), static_cast<int>(text.size()), &buffer[0], wide);
+  const int n = WideCharToMultiByte(to, 0, buffer.data(), wide, nullptr, 0, nullptr, nullptr);
+  if (n <= 0) return false;
+  out.assign(static_cast<std::size_t>(n), '\0');
+  WideCharToMultiByte(to, 0, buffer.data(), wide, &out[0], n, nullptr, nullptr);
+  return true;
+}
+
+// "A|b||" filters of the save and open dialogs, as the dialog's NUL-separated list.
+std::string DialogFilter(const char* filter) {
+  std::string out(filter);
+  for (char& c : out)
+    if (c == '|') c = '\0';
+  out.push_back('\0');
+  out.push_back('\0');
+  return out;
+}
+
+}  // namespace
+
+void CCorvaneCtrl::FireEvent(int dispid, const std::vector<AutoValue>& args) {
+  if (freezeCount_ > 0) return;  // the container asked for no events
+  std::vector<VARIANT> variants(args.size());
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    VARIANT& v = variants[i];
+    VariantInit(&v);
+    switch (args[i].type) {
+      case AutoType::Short: V_VT(&v) = VT_I2; V_I2(&v) = static_cast<SHORT>(args[i].number); break;
+      case AutoType::Long: V_VT(&v) = VT_I4; V_I4(&v) = args[i].number; break;
+      case AutoType::Bool: V_VT(&v) = VT_BOOL; V_BOOL(&v) = args[i].number ? VARIANT_TRUE : VARIANT_FALSE; break;
+      case AutoType::String: {
+        std::string wideless = args[i].text;
+        const int n = MultiByteToWideChar(CP_ACP, 0, wideless.data(), static_cast<int>(wideless.size()), nullptr, 0);
+        V_VT(&v) = VT_BSTR;
+        V_BSTR(&v) = SysAllocStringLen(nullptr, static_cast<UINT>(n));
+        if (n > 0) MultiByteToWideChar(CP_ACP, 0, wideless.data(), static_cast<int>(wideless.size()), V_BSTR(&v), n);
+        break;
+      }
+      case AutoType::Void: break;
+    }
+  }
+  // Hold the control while the host runs: a sink may release it.
+  AddRef();
+  COleControl::FireEvent(dispid, variants);
+  for (VARIANT& v : variants) VariantClear(&v);
+  Release();
+}
+
+bool CCorvaneCtrl::ResolveHost(const std::string& host, std::uint32_t& address) {
+  addrinfo hints = {};
+  hints.ai_family = AF_INET;
+  addrinfo* found = nullptr;
+  if (getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0 || !found) return false;
+  address = reinterpret_cast<sockaddr_in*>(found->ai_addr)->sin_addr.s_addr;
+  freeaddrinfo(found);
+  return true;
+}
+
+std::string CCorvaneCtrl::DisplayCameraName(const char* field, std::size_t width) {
+  std::size_t n = 0;
+  while (n < width && field[n]) ++n;
+  const std::string name(field, n);
+  if (name.empty()) return {};
+  if (!is_utf8(name.c_str())) return name;
+  std::string out;
+  if (!Recode(CP_UTF8, CP_ACP, name, out) || out.size() > 255) return {};
+  return out;
+}
+
+bool CCorvaneCtrl::StoreCameraName(const std::string& text, std::uint8_t* field, std::size_t width) {
+  if (is_utf8(text.c_str())) {
+    std::memcpy(field, text.c_str(), text.size() + 1);
+    return true;
+  }
+  std::string utf8;
+  if (!Recode(CP_ACP, CP_UTF8, text, utf8)) return false;
+  // Cut on a whole character so that the text and its NUL fit the field.
+  std::size_t cut = utf8.size() < width ? utf8.size() : width - 1;
+  while (cut > 0 && cut < utf8.size() && (static_cast<unsigned char>(utf8[cut]) & 0xC0) == 0x80) --cut;
+  std::memcpy(field, utf8.data(), cut);
+  field[cut] = 0;
+  return true;
+}
+
+std::string CCorvaneCtrl::LocalTimeText() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local = {};
+  localtime_s(&local, &now);
+  char text[32] = {};
+  std::strftime(text, sizeof text, "%Y%m%d%H%M%S", &local);
+  return text;
+}
+
+void CCorvaneCtrl::OpenFolderInShell(const std::string& folder) {
+  ShellExecuteA(ControlWindow(), nullptr, folder.c_str(), nullptr, nullptr, SW_SHOW);
+}
+
+bool CCorvaneCtrl::AskSaveFile(const char* defaultExtension, const std::string& suggestedName, const char* filter,
+                               std::string& path) {
+  char file[MAX_PATH] = {};
+  std::snprintf(file, sizeof file, "%s", suggestedName.c_str());
+  const std::string filters = DialogFilter(filter);
+  OPENFILENAMEA dialog = {};
+  dialog.lStructSize = sizeof dialog;
+  dialog.hwndOwner = ControlWindow();
+  dialog.lpstrFilter = filters.c_str();
+  dialog.lpstrFile = file;
+  dialog.nMaxFile = sizeof file;
+  dialog.lpstrDefExt = defaultExtension;
+  dialog.Flags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT;
+  if (!GetSaveFileNameA(&dialog)) return false;
+  path = file;
+  return true;
+}
+
+bool CCorvaneCtrl::AskOpenFile(const char* filter, std::string& path) {
+  char file[MAX_PATH] = {};
+  const std::string filters = DialogFilter(filter);
+  OPENFILENAMEA dialog = {};
+  dialog.lStructSize = sizeof dialog;
+  dialog.hwndOwner = nullptr;  // not owned by the control
+  dialog.lpstrFilter = filters.c_str();
+  dialog.lpstrFile = file;
+  dialog.nMaxFile = sizeof file;
+  if (!GetOpenFileNameA(&dialog)) return false;
+  path = file;
+  return true;
+}
+
+int CCorvaneCtrl::AskFolder(std::string& path) {
+  BROWSEINFOA browse = {};
+  browse.hwndOwner = ControlWindow();
+  browse.ulFlags = BIF_RETURNONLYFSDIRS;
+  LPITEMIDLIST chosen = SHBrowseForFolderA(&browse);
+  if (!chosen) return 0;
+  char folder[MAX_PATH] = {};
+  const BOOL hasPath = SHGetPathFromIDListA(chosen, folder);
+  CoTaskMemFree(chosen);
+  if (!hasPath) return -1;
+  path = folder;
+  return 1;
+}
+
+bool CCorvaneCtrl::WriteFolderKey(const char* keyName, const std::string& path) {
+  const std::string keyPath = std::string("SOFTWARE\\Quarrendon\\Corvane\\") + keyName;
+  HKEY key = nullptr;
+  if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, keyPath.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
+                      nullptr, &key, nullptr) != ERROR_SUCCESS)
+    return false;
+  const LONG rc = RegSetValueExA(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(path.c_str()),
+                                 static_cast<DWORD>(path.size() + 1));
+  RegCloseKey(key);
+  return rc == ERROR_SUCCESS;
+}
+
+bool CCorvaneCtrl::WriteWholeFile(const std::string& path, const std::string& bytes) {
+  FILE* file = std::fopen(path.c_str(), "wb");
+  if (!file) return false;
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  const bool flushed = std::fflush(file) == 0;
+  return (std::fclose(file) == 0) && written && flushed;
+}
+
+}  // namespace corvane

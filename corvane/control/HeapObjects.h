@@ -1,0 +1,88 @@
+// Heap objects handed between the control and its worker threads inside messages. Every one of
+// them derives from HeapObject, so that a queue drained at shutdown can free what it holds
+// without knowing the concrete type.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace corvane {
+
+struct HeapObject {
+  virtual ~HeapObject() = default;
+};
+
+using HeapObjectPtr = std::unique_ptr<HeapObject>;
+
+// A file path handed to a worker (recording, firmware upload).
+struct PathObject : HeapObject {
+  explicit PathObject(std::string p) : path(std::move(p)) {}
+  std::string path;
+};
+
+// A byte copy (serial data) or a record of two 32-bit numbers (serial data count and baud).
+struct BytesObject : HeapObject {
+  std::string bytes;
+};
+struct SerialDataRecord : HeapObject {
+  std::uint32_t count = 0;
+  std::uint32_t baud = 0;
+};
+
+// The control's copies of the camera's parameter blocks are kept as byte images in the order and
+// widths of the blocks' fields (the reply form; WLanParams with its 65-byte WpaPSK). The field
+// accessors live with the property code.
+enum class BlockKind { Management, Net2, Mail2, WLan, Ftp2, Datetime, OtherDevices, DdnsStatusReply };
+
+constexpr std::size_t BlockSize(BlockKind kind) {
+  switch (kind) {
+    case BlockKind::Management: return 2507;
+    case BlockKind::Net2: return 192;
+    case BlockKind::Mail2: return 125;
+    case BlockKind::WLan: return 237;
+    case BlockKind::Ftp2: return 268;
+    case BlockKind::Datetime: return 76;
+    case BlockKind::OtherDevices: return 1152;
+    case BlockKind::DdnsStatusReply: return 202;
+  }
+  return 0;
+}
+
+template <BlockKind K>
+struct BlockImage {
+  static constexpr BlockKind kind = K;
+  std::array<std::uint8_t, BlockSize(K)> bytes{};
+};
+
+// A whole block travelling in a message.
+template <BlockKind K>
+struct BlockObject : HeapObject {
+  BlockImage<K> block;
+};
+
+// One camera found by a search.
+struct SearchRecord {
+  char id[13];
+  char alias[21];
+  std::uint32_t ip;       // network order
+  std::uint32_t mask;     // network order
+  std::uint32_t gateway;  // network order
+  std::uint32_t dns;      // network order
+  std::uint16_t port;     // host order
+  std::uint32_t sysver;
+  std::uint32_t appver;
+  std::uint8_t same_subnet;
+};
+
+struct SearchRecordObject : HeapObject {
+  SearchRecord record{};
+};
+
+// Frees a heap object that arrived as a message parameter.
+inline void FreeHeapParam(std::intptr_t param) {
+  delete reinterpret_cast<HeapObject*>(param);
+}
+
+}  // namespace corvane

@@ -52,6 +52,15 @@ SocketHandle::~SocketHandle() {
   if (s_ >= 0) ::close(s_);
 }
 
+SocketHandle& SocketHandle::operator=(SocketHandle&& other) noexcept {
+  if (this != &other) {
+    if (s_ >= 0) ::close(s_);
+    s_ = other.s_;
+    other.s_ = -1;
+  }
+  return *this;
+}
+
 SocketHandle CreateTcpSocket(int* errorNumber) {
   const int s = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
   if (s < 0 && errorNumber) *errorNumber = errno;

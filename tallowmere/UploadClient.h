@@ -47,6 +47,8 @@ class SocketHandle {
   ~SocketHandle();
   SocketHandle(const SocketHandle&) = delete;
   SocketHandle& operator=(const SocketHandle&) = delete;
+  SocketHandle(SocketHandle&& other) noexcept : s_(other.s_) { other.s_ = -1; }
+  SocketHandle& operator=(SocketHandle&& other) noexcept;
   int get() const { return s_; }
   bool valid() const { return s_ >= 0; }
 

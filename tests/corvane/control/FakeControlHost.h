@@ -1,0 +1,115 @@
+// A ControlHost that records what the control's core asks of its platform: events, posts to
+// the workers, shell and repaint requests. Posted heap objects are kept so tests can look at them.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "corvane/control/ControlHost.h"
+#include "corvane/control/MemberTable.h"
+
+namespace corvane::test {
+
+struct FiredEvent {
+  int dispid;
+  std::vector<AutoValue> args;
+};
+
+struct Posted {
+  std::string target;  // "monitor", "management", "media", "audio"
+  unsigned message;
+  std::intptr_t wParam;
+  std::intptr_t lParam;
+  std::shared_ptr<HeapObject> wObject;
+  std::shared_ptr<HeapObject> lObject;
+};
+
+class FakeControlHost : public ControlHost {
+ public:
+  std::vector<FiredEvent> events;
+  std::vector<Posted> posts;
+  std::vector<std::string> shellFolders;
+  int repaints = 0;
+  int modified = 0;
+  int sessionPostResult = 0;  // what a session post answers
+  int startSessionResult = 0;
+  int stopSessionResult = 0;
+  std::vector<std::string> sessionStarts;
+  std::string timeText = "20091026101521";
+  bool saveDialogAnswer = false;
+  std::string dialogPath;
+  std::vector<std::pair<std::string, std::string>> writtenFiles;
+
+  void FireEvent(int dispid, const std::vector<AutoValue>& args) override { events.push_back({dispid, args}); }
+  int StartSession(SessionKind kind, std::uint32_t, std::uint16_t, const std::string& user,
+                   const std::string&) override {
+    sessionStarts.push_back((kind == SessionKind::Monitor ? "monitor:" : "management:") + user);
+    return startSessionResult;
+  }
+  int StopSession(SessionKind) override { return stopSessionResult; }
+  int PostToSession(SessionKind kind, ThreadMessage m) override {
+    if (sessionPostResult != 0) return sessionPostResult;  // the objects are freed with m
+    Record(kind == SessionKind::Monitor ? "monitor" : "management", m);
+    return 0;
+  }
+  bool PostToMedia(ThreadMessage m) override {
+    Record("media", m);
+    return true;
+  }
+  bool PostToAudio(ThreadMessage m) override {
+    Record("audio", m);
+    return true;
+  }
+  int StartSearch() override { return 0; }
+  bool ResolveHost(const std::string& host, std::uint32_t& address) override {
+    if (host != "camera.local") return false;
+    address = 0x0A01A8C0;  // 192.168.1.10
+    return true;
+  }
+  std::string DisplayCameraName(const char* field, std::size_t width) override {
+    std::size_t n = 0;
+    while (n < width && field[n]) ++n;
+    return std::string(field, n);
+  }
+  bool StoreCameraName(const std::string& text, std::uint8_t* field, std::size_t) override {
+    std::copy(text.begin(), text.end(), field);
+    field[text.size()] = 0;
+    return true;
+  }
+  std::string LocalTimeText() override { return timeText; }
+  void RepaintVideo() override { ++repaints; }
+  void OpenFolderInShell(const std::string& folder) override { shellFolders.push_back(folder); }
+  void SetModified() override { ++modified; }
+  bool AskSaveFile(const char*, const std::string&, const char*, std::string& path) override {
+    path = dialogPath;
+    return saveDialogAnswer;
+  }
+  bool AskOpenFile(const char*, std::string& path) override {
+    path = dialogPath;
+    return saveDialogAnswer;
+  }
+  int AskFolder(std::string& path) override {
+    path = dialogPath;
+    return saveDialogAnswer ? 1 : 0;
+  }
+  bool WriteFolderKey(const char*, const std::string&) override { return true; }
+  bool WriteWholeFile(const std::string& path, const std::string& bytes) override {
+    writtenFiles.emplace_back(path, bytes);
+    return path.find("missing") == std::string::npos;
+  }
+
+  std::vector<std::string> EventNames() const {
+    std::vector<std::string> names;
+    for (const FiredEvent& e : events) names.push_back(FindEvent(e.dispid)->name);
+    return names;
+  }
+
+ private:
+  void Record(const std::string& target, ThreadMessage& m) {
+    Posted p{target, m.message, m.wParam, m.lParam, std::shared_ptr<HeapObject>(m.wObject.release()),
+             std::shared_ptr<HeapObject>(m.lObject.release())};
+    posts.push_back(std::move(p));
+  }
+};
+
+}  // namespace corvane::test

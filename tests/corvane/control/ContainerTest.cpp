@@ -1,0 +1,284 @@
+// Corvane.ocx in a container under Wine: created by ProgID, in-place activated, called by name
+// through IDispatch, and its events received through the connection point on the host thread,
+// fired by window messages that worker threads post.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "corvane/control/CorvaneIds.h"
+#include "corvane/control/HeapObjects.h"
+#include "tests/corvane/control/OcxModule.h"
+#include "tests/corvane/control/TestContainer.h"
+
+namespace corvane::test {
+namespace {
+
+std::atomic<int> g_blocksFreed{0};
+
+// A block that counts its own destruction, to see that every handed-over block is freed.
+struct CountedManagementBlock : BlockObject<BlockKind::Management> {
+  ~CountedManagementBlock() override { ++g_blocksFreed; }
+};
+
+class Container : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    OleInitialize(nullptr);
+    ASSERT_EQ(RegisterOcx(), S_OK);
+  }
+  void SetUp() override { ASSERT_EQ(container.Create(L"CORVANE.CorvaneCtrl.1", kDiidDCorvaneEvents), S_OK); }
+
+  short CallShort(const wchar_t* name, std::vector<VARIANT> args = {}) {
+    VARIANT result;
+    EXPECT_EQ(container.Call(name, std::move(args), &result), S_OK) << name;
+    EXPECT_EQ(V_VT(&result), VT_I2) << name;
+    return V_I2(&result);
+  }
+
+  // Posts messages to the control window from a thread of its own, as a worker does.
+  void PostFromWorker(const std::vector<MSG>& messages) {
+    HWND window = container.ControlWindow();
+    std::thread worker([&] {
+      for (const MSG& m : messages) PostMessageW(window, m.message, m.wParam, m.lParam);
+    });
+    worker.join();
+  }
+
+  TestContainer container;
+};
+
+MSG Msg(UINT message, WPARAM w = 0, LPARAM l = 0) {
+  MSG m = {};
+  m.message = message;
+  m.wParam = w;
+  m.lParam = l;
+  return m;
+}
+
+WPARAM Result(short r) { return static_cast<WPARAM>(static_cast<INT_PTR>(r)); }
+
+TEST_F(Container, InPlaceActivatesAChildWindowOfTheHost) {
+  HWND window = container.ControlWindow();
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(GetParent(window), container.HostWindow());
+  RECT rect;
+  GetClientRect(window, &rect);
+  EXPECT_EQ(rect.right, 320);
+  EXPECT_EQ(rect.bottom, 240);
+  DWORD misc = 0;
+  container.Object()->GetMiscStatus(DVASPECT_CONTENT, &misc);
+  EXPECT_EQ(misc, 0x20191u);
+  LPOLESTR typeName = nullptr;
+  ASSERT_EQ(container.Object()->GetUserType(USERCLASSTYPE_FULL, &typeName), S_OK);
+  EXPECT_STREQ(typeName, L"Corvane Control");
+  CoTaskMemFree(typeName);
+}
+
+TEST_F(Container, IdentityInterfaces) {
+  IProvideClassInfo2* info = nullptr;
+  ASSERT_EQ(container.Object()->QueryInterface(IID_IProvideClassInfo2, reinterpret_cast<void**>(&info)), S_OK);
+  GUID events;
+  ASSERT_EQ(info->GetGUID(GUIDKIND_DEFAULT_SOURCE_DISP_IID, &events), S_OK);
+  EXPECT_TRUE(IsEqualGUID(events, kDiidDCorvaneEvents));
+  ITypeInfo* coclass = nullptr;
+  ASSERT_EQ(info->GetClassInfo(&coclass), S_OK);
+  TYPEATTR* attr = nullptr;
+  coclass->GetTypeAttr(&attr);
+  EXPECT_TRUE(IsEqualGUID(attr->guid, kClsidCorvaneCtrl));
+  EXPECT_EQ(attr->typekind, TKIND_COCLASS);
+  coclass->ReleaseTypeAttr(attr);
+  coclass->Release();
+  info->Release();
+
+  ISpecifyPropertyPages* pages = nullptr;
+  ASSERT_EQ(container.Object()->QueryInterface(IID_ISpecifyPropertyPages, reinterpret_cast<void**>(&pages)), S_OK);
+  CAUUID list = {};
+  ASSERT_EQ(pages->GetPages(&list), S_OK);
+  ASSERT_EQ(list.cElems, 1u);
+  EXPECT_TRUE(IsEqualGUID(list.pElems[0], kClsidCorvanePropPage));
+  CoTaskMemFree(list.pElems);
+  pages->Release();
+
+  UINT count = 0;
+  container.Dispatch()->GetTypeInfoCount(&count);
+  EXPECT_EQ(count, 1u);
+}
+
+TEST_F(Container, PropertiesByNameWithoutCamera) {
+  EXPECT_EQ(container.GetNumber(L"MonitorStatus"), 0);
+  EXPECT_EQ(container.GetNumber(L"BufferTime"), 1);
+  EXPECT_EQ(container.GetNumber(L"Resolution"), 8);
+  EXPECT_EQ(container.GetText(L"Model"), L"0.0.0.0");
+  EXPECT_EQ(container.GetText(L"IP"), L"0.0.0.0");
+  VARIANT name = TextArg(L"cam1");
+  EXPECT_EQ(container.Put(L"DefaultFileName", name), S_OK);
+  VariantClear(&name);
+  EXPECT_EQ(container.GetText(L"DefaultFileName"), L"cam1");
+  // Property 99 under both of its names.
+  EXPECT_EQ(container.Put(L"FullScreenEnabled", ShortArg(7)), S_OK);
+  EXPECT_EQ(container.GetNumber(L"FullScreenDisabled"), -1);  // VARIANT_TRUE
+  // A set of a read-only property is the framework's "set not supported" error.
+  EXCEPINFO error = {};
+  EXPECT_EQ(container.Put(L"MonitorStatus", ShortArg(2), &error), DISP_E_EXCEPTION);
+  EXPECT_EQ(error.scode, static_cast<SCODE>(0x800A017F));
+  SysFreeString(error.bstrSource);
+  SysFreeString(error.bstrDescription);
+  EXPECT_EQ(container.GetNumber(L"MonitorStatus"), 0);
+  VARIANT ignored;
+  EXPECT_EQ(container.Get(L"NoSuchProperty", &ignored), DISP_E_UNKNOWNNAME);
+}
+
+TEST_F(Container, MethodsByNameWithoutCamera) {
+  EXPECT_EQ(CallShort(L"PlayVideo"), -11);
+  EXPECT_EQ(CallShort(L"MonitorDisconnect"), -11);
+  EXPECT_EQ(CallShort(L"GetManagementParams"), -11);
+  EXPECT_EQ(CallShort(L"DecoderControl", {ShortArg(5)}), -11);
+  EXPECT_EQ(CallShort(L"StopSetMotionRect"), 0);
+  // Arguments are converted to the declared types; named arguments find their parameters.
+  EXPECT_EQ(CallShort(L"SetCommDataByte", {TextArg(L"255"), LongArg(1)}), -9);
+  VARIANT result;
+  ASSERT_EQ(container.CallNamed(L"SetUserPri", {L"Pri", L"Index"}, {ShortArg(1), ShortArg(8)}, &result), S_OK);
+  EXPECT_EQ(V_I2(&result), -9);  // Index 8 is out of range
+  ASSERT_EQ(container.Call(L"GetUserName", {ShortArg(0)}, &result), S_OK);
+  EXPECT_EQ(V_VT(&result), VT_BSTR);
+  VariantClear(&result);
+  EXPECT_EQ(container.Call(L"PlayVideo", {ShortArg(1)}, &result), DISP_E_BADPARAMCOUNT);
+}
+
+TEST_F(Container, WorkerMessagesFireEventsInOrderOnTheHostThread) {
+  PostFromWorker({Msg(1025, 0, 3), Msg(1033, 1, 50), Msg(1050, 1), Msg(1046, 640, 480), Msg(1050, 0),
+                  Msg(1039, Result(0), 75), Msg(1026, Result(-6))});
+  ASSERT_TRUE(TestContainer::PumpUntil([&] { return container.Events().size() >= 7; }));
+  EXPECT_EQ(container.EventNames(),
+            (std::vector<std::wstring>{L"OnMonitorConnectResult", L"OnMonitorParamsChanged", L"OnAlarm",
+                                       L"OnImageSizeChanged", L"OnAlarmStopped", L"OnUpgradeProgress",
+                                       L"OnMonitorDisconnected"}));
+  const auto& e = container.Events();
+  EXPECT_EQ(e[0].args, (std::vector<std::wstring>{L"s:0", L"s:3"}));
+  EXPECT_EQ(e[2].args, (std::vector<std::wstring>{L"s:0"}));
+  EXPECT_EQ(e[3].args, (std::vector<std::wstring>{L"s:640", L"s:480"}));
+  EXPECT_EQ(e[5].args, (std::vector<std::wstring>{L"s:0", L"s:75"}));
+  EXPECT_EQ(e[6].args, (std::vector<std::wstring>{L"s:-6"}));
+  for (const ReceivedEvent& event : e) EXPECT_EQ(event.threadId, GetCurrentThreadId());
+  EXPECT_EQ(container.GetNumber(L"Brightness"), 50);
+  EXPECT_EQ(container.GetNumber(L"MonitorStatus"), 0);
+}
+
+TEST_F(Container, StatusWordsFollowTheWorkersReports) {
+  PostFromWorker({Msg(1025, 0, 1), Msg(1035, 0), Msg(1027, 0), Msg(1030, Result(-2)), Msg(1063, 0), Msg(1042, 0)});
+  ASSERT_TRUE(TestContainer::PumpUntil([&] { return container.Events().size() >= 6; }));
+  EXPECT_EQ(container.GetNumber(L"MonitorStatus"), 2);
+  EXPECT_EQ(container.GetNumber(L"ManagementStatus"), 2);
+  EXPECT_EQ(container.GetNumber(L"VideoStatus"), 2);
+  EXPECT_EQ(container.GetNumber(L"AudioStatus"), 0);
+  EXPECT_EQ(container.GetNumber(L"TalkStatus"), 2);
+  EXPECT_EQ(container.GetNumber(L"RecordStatus"), 2);
+  // With the statuses on, the members pass their state checks and reach the workers.
+  EXPECT_EQ(CallShort(L"StopRecord"), 0);
+  EXPECT_EQ(container.GetNumber(L"RecordStatus"), 0);
+  EXPECT_EQ(CallShort(L"DecoderControl", {ShortArg(102)}), -9);
+  // No live-view session thread runs behind these reports: its posting operation says so.
+  EXPECT_EQ(CallShort(L"DecoderControl", {ShortArg(5)}), -11);
+  PostFromWorker({Msg(1028, 0), Msg(1064, 0), Msg(1043, 0), Msg(1036, 0)});
+  ASSERT_TRUE(TestContainer::PumpUntil([&] { return container.Events().size() >= 10; }));
+  EXPECT_EQ(container.GetNumber(L"VideoStatus"), 0);
+  EXPECT_EQ(container.GetNumber(L"TalkStatus"), 0);
+  EXPECT_EQ(container.GetNumber(L"ManagementStatus"), 0);
+}
+
+TEST_F(Container, BlocksFromAWorkerAreCopiedAndFreed) {
+  const int freedBefore = g_blocksFreed;
+  auto* block = new CountedManagementBlock();
+  const std::uint8_t model[4] = {1, 2, 3, 4};
+  std::copy(model, model + 4, block->block.bytes.begin());
+  PostFromWorker({Msg(1037, reinterpret_cast<WPARAM>(block))});
+  ASSERT_TRUE(TestContainer::PumpUntil([&] { return !container.Events().empty(); }));
+  EXPECT_EQ(container.EventNames(), std::vector<std::wstring>{L"OnManagementParamsChanged"});
+  EXPECT_EQ(container.GetText(L"Model"), L"1.2.3.4");
+  EXPECT_EQ(g_blocksFreed - freedBefore, 1);
+}
+
+TEST_F(Container, BlocksQueuedAtWindowDestructionAreFreedNotDelivered) {
+  const int freedBefore = g_blocksFreed;
+  PostFromWorker({Msg(1037, reinterpret_cast<WPARAM>(new CountedManagementBlock())),
+                  Msg(1037, reinterpret_cast<WPARAM>(new CountedManagementBlock()))});
+  container.Destroy();  // before the host thread handled them
+  EXPECT_EQ(g_blocksFreed - freedBefore, 2);
+  EXPECT_TRUE(container.Events().empty());
+}
+
+TEST_F(Container, SessionThreadStartsAndReportsItsEndBeforeLogin) {
+  EXPECT_EQ(CallShort(L"MonitorConnect", {TextArg(L"127.0.0.1"), ShortArg(80), TextArg(L"admin"), TextArg(L"")}), 0);
+  EXPECT_EQ(container.GetNumber(L"MonitorStatus"), 1);
+  EXPECT_EQ(CallShort(L"MonitorConnect", {TextArg(L"127.0.0.1"), ShortArg(80), TextArg(L"admin"), TextArg(L"")}), -11);
+  EXPECT_EQ(CallShort(L"MonitorDisconnect"), 0);  // returns once the session thread has ended
+  // Until the host handles the session's report, the status still shows the old session.
+  EXPECT_EQ(container.GetNumber(L"MonitorStatus"), 1);
+  ASSERT_TRUE(TestContainer::PumpUntil([&] { return !container.Events().empty(); }));
+  EXPECT_EQ(container.EventNames(), std::vector<std::wstring>{L"OnMonitorConnectResult"});
+  EXPECT_EQ(container.Events()[0].args, (std::vector<std::wstring>{L"s:-5", L"s:0"}));
+  EXPECT_EQ(container.GetNumber(L"MonitorStatus"), 0);
+  EXPECT_EQ(CallShort(L"ManagementConnect", {TextArg(L"127.0.0.1"), ShortArg(-1), TextArg(L"admin"), TextArg(L"x")}),
+            0);
+  EXPECT_EQ(container.GetNumber(L"ManagementStatus"), 1);
+}
+
+TEST_F(Container, WindowDestructionEndsRunningSessionsAndWorkers) {
+  EXPECT_EQ(CallShort(L"ManagementConnect", {TextArg(L"127.0.0.1"), ShortArg(80), TextArg(L"a"), TextArg(L"")}), 0);
+  EXPECT_EQ(CallShort(L"SearchCameras"), 0);
+  const ULONGLONG start = GetTickCount64();
+  container.Destroy();
+  EXPECT_LT(GetTickCount64() - start, 3000u);
+}
+
+TEST_F(Container, PersistsOnlyItsVersionAndExtent) {
+  IPersistStreamInit* persist = nullptr;
+  ASSERT_EQ(container.Object()->QueryInterface(IID_IPersistStreamInit, reinterpret_cast<void**>(&persist)), S_OK);
+  VARIANT name = TextArg(L"saved");
+  container.Put(L"DefaultFileName", name);
+  VariantClear(&name);
+  IStream* stream = nullptr;
+  ASSERT_EQ(CreateStreamOnHGlobal(nullptr, TRUE, &stream), S_OK);
+  ASSERT_EQ(persist->Save(stream, TRUE), S_OK);
+  STATSTG stat = {};
+  stream->Stat(&stat, STATFLAG_NONAME);
+  EXPECT_EQ(stat.cbSize.QuadPart, 12u);
+  LARGE_INTEGER zero = {};
+  stream->Seek(zero, STREAM_SEEK_SET, nullptr);
+  DWORD version = 0;
+  stream->Read(&version, sizeof version, nullptr);
+  EXPECT_EQ(version, 0x10000u);
+  persist->Release();
+
+  // A second control loaded from the saved data starts from the defaults.
+  TestContainer second;
+  ASSERT_EQ(second.Create(L"CORVANE.CorvaneCtrl.1", kDiidDCorvaneEvents), S_OK);
+  IPersistStreamInit* load = nullptr;
+  second.Object()->QueryInterface(IID_IPersistStreamInit, reinterpret_cast<void**>(&load));
+  stream->Seek(zero, STREAM_SEEK_SET, nullptr);
+  EXPECT_EQ(load->Load(stream), S_OK);
+  EXPECT_EQ(second.GetText(L"DefaultFileName"), L"");
+  load->Release();
+  stream->Release();
+}
+
+TEST_F(Container, PropertyPageIsTheEmptyGeneralPage) {
+  IPropertyPage* page = nullptr;
+  ASSERT_EQ(CoCreateInstance(kClsidCorvanePropPage, nullptr, CLSCTX_INPROC_SERVER, IID_IPropertyPage,
+                             reinterpret_cast<void**>(&page)),
+            S_OK);
+  PROPPAGEINFO info = {sizeof info};
+  ASSERT_EQ(page->GetPageInfo(&info), S_OK);
+  EXPECT_STREQ(info.pszTitle, L"General");
+  EXPECT_GT(info.size.cx, 0);
+  CoTaskMemFree(info.pszTitle);
+  RECT rect = {0, 0, 300, 100};
+  EXPECT_EQ(page->Activate(container.HostWindow(), &rect, FALSE), S_OK);
+  EXPECT_EQ(page->IsPageDirty(), S_FALSE);
+  EXPECT_EQ(page->Deactivate(), S_OK);
+  page->Release();
+}
+
+}  // namespace
+}  // namespace corvane::test

@@ -1,0 +1,26 @@
+// The Corvane.ocx under test: its path as Wine sees it (the build tree on drive Z:), loaded and
+// self-registered once per test program.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+namespace corvane::test {
+
+inline std::wstring OcxPath() {
+  std::wstring path = L"Z:";
+  for (const char* p = CORVANE_OCX_UNIX_PATH; *p; ++p) path.push_back(*p == '/' ? L'\\' : static_cast<wchar_t>(*p));
+  return path;
+}
+
+// Loads the module and calls its DllRegisterServer; returns that call's result.
+inline HRESULT RegisterOcx() {
+  HMODULE module = LoadLibraryW(OcxPath().c_str());
+  if (!module) return HRESULT_FROM_WIN32(GetLastError());
+  auto registerServer = reinterpret_cast<HRESULT(STDAPICALLTYPE*)()>(
+      reinterpret_cast<void*>(GetProcAddress(module, "DllRegisterServer")));
+  return registerServer ? registerServer() : E_FAIL;
+}
+
+}  // namespace corvane::test

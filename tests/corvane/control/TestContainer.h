@@ -1,0 +1,71 @@
+// A minimal control container for tests: a host window with a client site that in-place
+// activates a control, late-bound calls by name through IDispatch, and an event sink attached
+// to the control's connection point that records every event with the thread it arrived on.
+#pragma once
+
+#include <windows.h>
+#include <ocidl.h>
+#include <oleidl.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace corvane::test {
+
+struct ReceivedEvent {
+  DISPID dispid;
+  std::vector<std::wstring> args;  // each argument as text
+  DWORD threadId;
+};
+
+class EventSink;
+class ClientSite;
+
+class TestContainer {
+ public:
+  TestContainer();
+  ~TestContainer();
+
+  // Creates the control by ProgID, sets the site, initialises and in-place activates it, and
+  // connects the event sink to `eventIid`.
+  HRESULT Create(const wchar_t* progId, REFIID eventIid);
+  // Deactivates (the control window is destroyed) and releases the control.
+  void Destroy();
+
+  HWND HostWindow() const { return host_; }
+  HWND ControlWindow() const;
+  IOleObject* Object() const { return object_; }
+  IDispatch* Dispatch() const { return dispatch_; }
+
+  // Late-bound access by name.
+  HRESULT Get(const wchar_t* name, VARIANT* result);
+  HRESULT Put(const wchar_t* name, const VARIANT& value, EXCEPINFO* exception = nullptr);
+  HRESULT Call(const wchar_t* name, std::vector<VARIANT> args, VARIANT* result);
+  HRESULT CallNamed(const wchar_t* name, const std::vector<std::wstring>& argNames, std::vector<VARIANT> args,
+                    VARIANT* result);
+  std::wstring GetText(const wchar_t* name);
+  long GetNumber(const wchar_t* name);
+
+  // Pumps this thread's messages until `done` holds or `timeoutMs` passed.
+  static bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs = 5000);
+
+  std::vector<ReceivedEvent>& Events();
+  std::vector<std::wstring> EventNames();
+
+ private:
+  HWND host_ = nullptr;
+  IOleObject* object_ = nullptr;
+  IDispatch* dispatch_ = nullptr;
+  ClientSite* site_ = nullptr;
+  EventSink* sink_ = nullptr;
+  IConnectionPoint* point_ = nullptr;
+  DWORD cookie_ = 0;
+};
+
+VARIANT ShortArg(short v);
+VARIANT LongArg(long v);
+VARIANT BoolArg(bool v);
+VARIANT TextArg(const wchar_t* text);  // the caller's VariantClear frees it
+
+}  // namespace corvane::test

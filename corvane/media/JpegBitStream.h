@@ -33,16 +33,23 @@ class CJpegBitStream {
   // marker has already been appended.
   bool Exhausted() const { return bit_count < 8 && read_pos_ >= unread_end_ && end_flag; }
 
-  // Entropy-mode fast access used by the Huffman decoder: at least 25 bits are buffered afterwards
-  // (real data or zeros after a marker).
+  // Entropy-mode fast access used by the Huffman decoder. After a fill more than 56 bits are
+  // buffered (real data, or zeros after a marker).
   uint32_t PeekBits(int n) {
     if (bit_count < n) FillEntropy();
     return static_cast<uint32_t>(bit_buffer >> (bit_count - n)) & ((1u << n) - 1);
   }
   void SkipBits(int n) { bit_count -= n; }
+  // n (1..16) bits that are known to be buffered (after EnsureBits).
+  uint32_t TakeBits(int n) {
+    bit_count -= n;
+    return static_cast<uint32_t>(bit_buffer >> bit_count) & ((1u << n) - 1);
+  }
   void EnsureBits(int n) {
     if (bit_count < n) FillEntropy();
   }
+  // Entropy mode: buffers more than 56 bits (zeros once a marker has been met).
+  void FillEntropy();
 
   uint8_t marker = 0;       // code of the last marker met, 0 after ClearMarker
   uint64_t bit_buffer = 0;  // right-aligned; the oldest bit is bit (bit_count - 1)
@@ -52,7 +59,6 @@ class CJpegBitStream {
 
  private:
   bool Refill();
-  void FillEntropy();
   void TopUpWithZeros();
 
   uint8_t* refill_;        // kRefillSize + 2 bytes (room for the appended EOI)

@@ -352,52 +352,96 @@ bool CJpegDecoder::ProcessRestart() {
   return true;
 }
 
-int CJpegDecoder::DecodeHuffman(const JpegHuffmanTable& table) {
-  CJpegBitStream& s = *stream;
-  const int entry = table.lookup[s.PeekBits(kHuffLookupBits)];
-  if (entry) {
-    s.SkipBits(entry >> 8);
-    return entry & 0xFF;
-  }
-  const int32_t bits = static_cast<int32_t>(s.PeekBits(16));
+int CJpegDecoder::DecodeHuffmanSlow(const JpegHuffmanTable& table, uint32_t bits16, int& used) {
+  // Codes longer than the look-up table's 9 bits, found length by length (T.81 F.16); for any
+  // code this gives the same symbol as the look-up table.
   for (int l = 1; l <= 16; ++l) {
-    const int32_t code = bits >> (16 - l);
+    const int32_t code = static_cast<int32_t>(bits16 >> (16 - l));
     if (code <= table.largest[l]) {
-      s.SkipBits(l);
+      used = l;
       return table.spec->bytes[17 + table.offset[l] + code];
     }
   }
-  s.SkipBits(16);
+  used = 16;
   byte_error = 1;
   return 0;
 }
 
 void CJpegDecoder::DecodeBlock(JpegComponent& comp, uint8_t* out) {
+  // The bit buffer is kept in locals for the whole block and handed back at its end.
   CJpegBitStream& s = *stream;
+  uint64_t buf = s.bit_buffer;
+  int cnt = s.bit_count;
+  // 32 buffered bits cover one Huffman code (16) and its value bits (15).
+  auto ensure = [&]() {
+    if (cnt < 32) {
+      s.bit_buffer = buf;
+      s.bit_count = cnt;
+      s.FillEntropy();
+      buf = s.bit_buffer;
+      cnt = s.bit_count;
+    }
+  };
+  auto decode = [&](const JpegHuffmanTable& t) {
+    const int entry = t.lookup[(buf >> (cnt - kHuffLookupBits)) & ((1 << kHuffLookupBits) - 1)];
+    if (entry) {
+      cnt -= entry >> 8;
+      return entry & 0xFF;
+    }
+    int used = 0;
+    const int symbol = DecodeHuffmanSlow(t, static_cast<uint32_t>(buf >> (cnt - 16)) & 0xFFFF, used);
+    cnt -= used;
+    return symbol;
+  };
+  auto take = [&](int n) {
+    cnt -= n;
+    return static_cast<int>((buf >> cnt) & ((1u << n) - 1));
+  };
+
   int16_t coef[64];
   std::memset(coef, 0, sizeof coef);
-
-  int size = DecodeHuffman(*dc_tables[comp.dc_tbl]) & 15;
-  int value = 0;
-  if (size) value = Extend(static_cast<int>(s.GetBits(size)), size);
-  comp.dc_pred += value;
+  ensure();
+  int size = decode(*dc_tables[comp.dc_tbl]) & 15;
+  if (size) comp.dc_pred += Extend(take(size), size);
   coef[0] = static_cast<int16_t>(comp.dc_pred);
 
   const JpegHuffmanTable& ac = *ac_tables[comp.ac_tbl];
+  bool anyAc = false;
   for (int k = 1; k < 64; ++k) {
-    const int t = DecodeHuffman(ac);
+    ensure();
+    const int32_t fast = ac.fast_ac[(buf >> (cnt - kHuffLookupBits)) & ((1 << kHuffLookupBits) - 1)];
+    if (fast) {
+      cnt -= fast & 0xFF;
+      k += (fast >> 8) & 15;
+      coef[kJpegNaturalOrder[k]] = static_cast<int16_t>(fast >> 16);
+      anyAc = true;
+      continue;
+    }
+    const int t = decode(ac);
     const int run = t >> 4;
     size = t & 15;
     if (size) {
       k += run;
-      coef[kJpegNaturalOrder[k]] =
-          static_cast<int16_t>(Extend(static_cast<int>(s.GetBits(size)), size));
+      coef[kJpegNaturalOrder[k]] = static_cast<int16_t>(Extend(take(size), size));
+      anyAc = true;
     } else {
       if (run < 15) break;
       k += 15;
     }
   }
-  IdctBlock(quant_tables[comp.Q_tbl].get(), coef, range_limit, out, comp.samp_per_line);
+  s.bit_buffer = buf;
+  s.bit_count = cnt;
+
+  const uint32_t* quant = quant_tables[comp.Q_tbl].get();
+  if (!anyAc) {
+    // Only the DC term: the inverse DCT gives one value for all 64 samples (its column and row
+    // shortcuts), so fill it directly.
+    const int64_t dc = int64_t{coef[0]} * quant[0] * 4;
+    const uint8_t v = range_limit[128 + ((dc + 16) >> 5 & 0x3FF)];
+    for (int row = 0; row < 8; ++row, out += comp.samp_per_line) std::memset(out, v, 8);
+    return;
+  }
+  IdctBlock(quant, coef, range_limit, out, comp.samp_per_line);
 }
 
 CJpegDecoder::ScanResult CJpegDecoder::DecodeScan() {

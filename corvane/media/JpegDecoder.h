@@ -87,7 +87,7 @@ class CJpegDecoder {
   bool ScanTablesDefined() const;
   ScanResult DecodeScan();
   bool ProcessRestart();
-  int DecodeHuffman(const JpegHuffmanTable& table);
+  int DecodeHuffmanSlow(const JpegHuffmanTable& table, uint32_t bits16, int& used);
   void DecodeBlock(JpegComponent& comp, uint8_t* out);
   void CompactPlanes();
 

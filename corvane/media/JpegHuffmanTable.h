@@ -19,6 +19,9 @@ struct JpegHuffmanTable {
   const JpegHuffmanSpec* spec;
   // (code length << 8) | symbol for each 9-bit prefix whose code is at most 9 bits long, else 0.
   uint16_t lookup[1 << kHuffLookupBits];
+  // For AC use: when a code and its value bits fit in the 9-bit prefix together, the decoded
+  // coefficient (value << 16) | (run << 8) | (code length + value bits); else 0.
+  int32_t fast_ac[1 << kHuffLookupBits];
 };
 
 // Fills table from spec; false for impossible codes (more than 256 symbols, or a code that

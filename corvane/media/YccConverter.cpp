@@ -24,38 +24,65 @@ CYccConverter::CYccConverter() : limit_(BuildRangeLimitTable()) {
   }
 }
 
-void CYccConverter::ConvertRow(const uint8_t* y, const uint8_t* cb, const uint8_t* cr,
-                               uint8_t* out, int width, bool mirror) const {
-  const uint8_t* limit = limit_;
-  int step = 3;
-  if (mirror) {
-    out += 3 * (width - 1);
-    step = -3;
-  }
-  for (int x = 0; x < width; x += 2, ++cb, ++cr) {
-    const int blue = cb_to_blue_[*cb];
-    const int green = (cb_to_green_[*cb] + cr_to_green_[*cr]) >> 16;
-    const int red = cr_to_red_[*cr];
-    for (int i = 0; i < 2; ++i, out += step) {
-      const int luma = y[x + i];
-      out[0] = limit[luma + blue];
-      out[1] = limit[luma + green];
-      out[2] = limit[luma + red];
+namespace {
+
+// One or two output rows that share a chroma row. Each chroma pair gives the terms of two
+// horizontally neighbouring pixels in every row.
+template <bool kMirror, int kRows>
+void ConvertRows(const uint8_t* const* y, const uint8_t* cb, const uint8_t* cr,
+                 uint8_t* const* out, int width, const int32_t* crToRed, const int32_t* cbToBlue,
+                 const int32_t* crToGreen, const int32_t* cbToGreen, const uint8_t* limit) {
+  constexpr int kStep = kMirror ? -3 : 3;
+  uint8_t* o[kRows];
+  for (int i = 0; i < kRows; ++i) o[i] = kMirror ? out[i] + 3 * (width - 1) : out[i];
+  for (int x = 0; x < width; x += 2) {
+    const int c = x >> 1;
+    const int blue = cbToBlue[cb[c]];
+    const int green = (cbToGreen[cb[c]] + crToGreen[cr[c]]) >> 16;
+    const int red = crToRed[cr[c]];
+    for (int i = 0; i < kRows; ++i) {
+      const int y0 = y[i][x], y1 = y[i][x + 1];
+      uint8_t* p = o[i];
+      p[0] = limit[y0 + blue];
+      p[1] = limit[y0 + green];
+      p[2] = limit[y0 + red];
+      p[kStep + 0] = limit[y1 + blue];
+      p[kStep + 1] = limit[y1 + green];
+      p[kStep + 2] = limit[y1 + red];
+      o[i] = p + 2 * kStep;
     }
   }
 }
+
+}  // namespace
 
 void CYccConverter::ToBgr24(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, uint8_t* out,
                             int width, int height, int chromaFormat, bool bottomUp,
                             bool mirror) const {
   const int chromaWidth = width / 2;
   const size_t rowBytes = static_cast<size_t>(width) * 3;
-  for (int r = 0; r < height; ++r) {
-    const int chromaRow = chromaFormat == CHROMA_420 ? r / 2 : r;
-    const int memRow = bottomUp ? height - 1 - r : r;
-    ConvertRow(y + static_cast<size_t>(r) * width, cb + static_cast<size_t>(chromaRow) * chromaWidth,
-               cr + static_cast<size_t>(chromaRow) * chromaWidth, out + memRow * rowBytes, width,
-               mirror);
+  auto outRow = [&](int r) { return out + (bottomUp ? height - 1 - r : r) * rowBytes; };
+  const int rowsPerChroma = chromaFormat == CHROMA_420 ? 2 : 1;
+  for (int r = 0; r < height; r += rowsPerChroma) {
+    const uint8_t* cbRow = cb + static_cast<size_t>(r / rowsPerChroma) * chromaWidth;
+    const uint8_t* crRow = cr + static_cast<size_t>(r / rowsPerChroma) * chromaWidth;
+    const uint8_t* lumaRows[2] = {y + static_cast<size_t>(r) * width,
+                                  y + static_cast<size_t>(r + 1) * width};
+    uint8_t* outRows[2] = {outRow(r), rowsPerChroma == 2 ? outRow(r + 1) : nullptr};
+    if (rowsPerChroma == 2) {
+      if (mirror)
+        ConvertRows<true, 2>(lumaRows, cbRow, crRow, outRows, width, cr_to_red_, cb_to_blue_,
+                             cr_to_green_, cb_to_green_, limit_);
+      else
+        ConvertRows<false, 2>(lumaRows, cbRow, crRow, outRows, width, cr_to_red_, cb_to_blue_,
+                              cr_to_green_, cb_to_green_, limit_);
+    } else if (mirror) {
+      ConvertRows<true, 1>(lumaRows, cbRow, crRow, outRows, width, cr_to_red_, cb_to_blue_,
+                           cr_to_green_, cb_to_green_, limit_);
+    } else {
+      ConvertRows<false, 1>(lumaRows, cbRow, crRow, outRows, width, cr_to_red_, cb_to_blue_,
+                            cr_to_green_, cb_to_green_, limit_);
+    }
   }
 }
 

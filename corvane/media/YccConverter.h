@@ -20,9 +20,6 @@ class CYccConverter {
                    int height, int chromaFormat) const;
 
  private:
-  void ConvertRow(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, uint8_t* out, int width,
-                  bool mirror) const;
-
   int32_t cr_to_red_[256];
   int32_t cb_to_blue_[256];
   int32_t cr_to_green_[256];

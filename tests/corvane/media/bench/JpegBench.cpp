@@ -1,0 +1,215 @@
+// Decoding and encoding speed of the Corvane JPEG code against libjpeg-turbo on camera-like frames.
+//
+// libjpeg-turbo reads JSIMD_FORCENONE once per process, so the program runs itself a second time
+// with JSIMD_FORCENONE=1 (option --turbo-child) to measure its plain C code in the same run.
+// Output is bottom-up BGR for both decoders (libjpeg-turbo with fast upsampling and the accurate
+// integer DCT: the same pixels as ours).
+#include <turbojpeg.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "corvane/media/JpegEncoder.h"
+#include "corvane/media/JpegFrame.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using Bytes = std::vector<unsigned char>;
+
+struct Config {
+  int width, height, subsamp, quality;
+};
+
+// The decoder accepts sides up to 1024, so 1024 x 576 stands in for 1280 x 720 when decoding; the
+// encoder has no such limit and is measured at 640 x 480 and 1280 x 720.
+const Config kConfigs[] = {
+    {640, 480, TJSAMP_420, 50},  {640, 480, TJSAMP_420, 70},  {640, 480, TJSAMP_420, 90},
+    {640, 480, TJSAMP_422, 50},  {640, 480, TJSAMP_422, 70},  {640, 480, TJSAMP_422, 90},
+    {1024, 576, TJSAMP_420, 50}, {1024, 576, TJSAMP_420, 70}, {1024, 576, TJSAMP_420, 90},
+    {1024, 576, TJSAMP_422, 50}, {1024, 576, TJSAMP_422, 70}, {1024, 576, TJSAMP_422, 90},
+};
+const Config kEncodeConfigs[] = {{640, 480, TJSAMP_420, 70}, {1280, 720, TJSAMP_420, 70}};
+
+// A camera-like frame (BGR): smooth lighting, a bright window, a textured wall, edges, text-like
+// strokes and sensor noise.
+Bytes CameraFrame(int width, int height) {
+  Bytes bgr(static_cast<size_t>(width) * height * 3);
+  uint32_t state = 2463534242u;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      state ^= state << 13;
+      state ^= state >> 17;
+      state ^= state << 5;
+      const int noise = static_cast<int>(state % 11) - 5;
+      int r = 60 + 120 * x / width, g = 70 + 100 * y / height, b = 80 + ((x ^ y) & 31);
+      if (x > width / 5 && x < width / 2 && y > height / 6 && y < height / 2) r = g = b = 225;
+      if (y > height * 3 / 5 && ((x / 8) + (y / 8)) % 2) r -= 30, g -= 20, b -= 10;
+      if (y > height * 4 / 5 && (x / 3 + y / 7) % 6 == 0) r = g = b = 25;
+      const int v[3] = {b + noise, g + noise, r + noise};
+      for (int c = 0; c < 3; ++c)
+        bgr[(static_cast<size_t>(y) * width + x) * 3 + c] =
+            static_cast<unsigned char>(v[c] < 0 ? 0 : v[c] > 255 ? 255 : v[c]);
+    }
+  }
+  return bgr;
+}
+
+Bytes TurboEncode(const Bytes& bgr, const Config& c) {
+  tjhandle h = tjInitCompress();
+  unsigned char* jpeg = nullptr;
+  unsigned long size = 0;
+  tjCompress2(h, bgr.data(), c.width, 0, c.height, TJPF_BGR, &jpeg, &size, c.subsamp, c.quality,
+              TJFLAG_ACCURATEDCT);
+  Bytes out(jpeg, jpeg + size);
+  tjFree(jpeg);
+  tjDestroy(h);
+  return out;
+}
+
+// Runs f repeatedly in three rounds of at least 0.2 s; returns the best round's megapixels per
+// second (the machine may be busy with other work).
+template <class F>
+double Measure(double megapixels, F f) {
+  f();  // warm up
+  double best = 0;
+  for (int round = 0; round < 3; ++round) {
+    int runs = 0;
+    const auto start = Clock::now();
+    double elapsed = 0;
+    do {
+      f();
+      ++runs;
+      elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+    } while (elapsed < 0.2);
+    if (megapixels * runs / elapsed > best) best = megapixels * runs / elapsed;
+  }
+  return best;
+}
+
+double TurboDecode(const Bytes& jpeg, const Config& c) {
+  tjhandle h = tjInitDecompress();
+  Bytes out(static_cast<size_t>(c.width) * c.height * 3);
+  const double mps = Measure(c.width * c.height / 1e6, [&] {
+    tjDecompress2(h, jpeg.data(), jpeg.size(), out.data(), c.width, 0, c.height, TJPF_BGR,
+                  TJFLAG_BOTTOMUP | TJFLAG_FASTUPSAMPLE | TJFLAG_ACCURATEDCT);
+  });
+  tjDestroy(h);
+  return mps;
+}
+
+// libjpeg-turbo encoding from planar YUV 4:2:0 at quality 70 (no colour conversion, like ours).
+double TurboEncodeYuv(const Bytes& bgr, const Config& c) {
+  tjhandle hc = tjInitCompress();
+  const unsigned long yuvSize = tjBufSizeYUV2(c.width, 1, c.height, TJSAMP_420);
+  Bytes yuv(yuvSize);
+  tjEncodeYUV3(hc, bgr.data(), c.width, 0, c.height, TJPF_BGR, yuv.data(), 1, TJSAMP_420, 0);
+  unsigned char* jpeg = tjAlloc(static_cast<int>(tjBufSize(c.width, c.height, TJSAMP_420)));
+  const double mps = Measure(c.width * c.height / 1e6, [&] {
+    unsigned long size = tjBufSize(c.width, c.height, TJSAMP_420);
+    tjCompressFromYUV(hc, yuv.data(), c.width, 1, c.height, TJSAMP_420, &jpeg, &size, 70,
+                      TJFLAG_NOREALLOC | TJFLAG_ACCURATEDCT);
+  });
+  tjFree(jpeg);
+  tjDestroy(hc);
+  return mps;
+}
+
+// One line per config: turbo decode MP/s, then one line with turbo encode MP/s per size.
+int TurboChild() {
+  for (const Config& c : kConfigs) {
+    const Bytes jpeg = TurboEncode(CameraFrame(c.width, c.height), c);
+    std::printf("%.3f\n", TurboDecode(jpeg, c));
+  }
+  for (const Config& c : kEncodeConfigs)
+    std::printf("%.3f\n", TurboEncodeYuv(CameraFrame(c.width, c.height), c));
+  return 0;
+}
+
+std::vector<double> RunChild(const char* self, bool noSimd) {
+  std::vector<double> values;
+  const std::string cmd =
+      std::string(noSimd ? "JSIMD_FORCENONE=1 " : "env -u JSIMD_FORCENONE ") + "'" + self +
+      "' --turbo-child";
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return values;
+  double v;
+  while (std::fscanf(p, "%lf", &v) == 1) values.push_back(v);
+  pclose(p);
+  return values;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc > 1 && std::strcmp(argv[1], "--turbo-child") == 0) return TurboChild();
+
+  const size_t n = sizeof kConfigs / sizeof kConfigs[0];
+  const std::vector<double> simd = RunChild(argv[0], false);
+  const std::vector<double> plain = RunChild(argv[0], true);
+  if (simd.size() != n + 2 || plain.size() != n + 2) {
+    std::fprintf(stderr, "libjpeg-turbo child runs failed\n");
+    return 1;
+  }
+  corvane::InitJpegEncoder();
+
+  std::printf("Decode, megapixels/s (BGR bottom-up; libjpeg-turbo: islow DCT, fast upsampling)\n");
+  std::printf("%-10s %-4s %3s %7s %9s %11s %10s %10s\n", "size", "samp", "q", "KiB", "corvane",
+              "turbo-simd", "turbo-c", "ours/c");
+  double sumRatio = 0, minRatio = 1e9;
+  for (size_t i = 0; i < n; ++i) {
+    const Config& c = kConfigs[i];
+    const Bytes jpeg = TurboEncode(CameraFrame(c.width, c.height), c);
+    unsigned char* probe = nullptr;
+    uint16_t pw, ph;
+    if (!corvane::DecodeJpegFrame(jpeg.data(), static_cast<uint32_t>(jpeg.size()), &probe, &pw,
+                                  &ph, false, false)) {
+      std::fprintf(stderr, "corvane refused %dx%d\n", c.width, c.height);
+      return 1;
+    }
+    corvane::FreeJpegImage(probe);
+    const double ours = Measure(c.width * c.height / 1e6, [&] {
+      unsigned char* image = nullptr;
+      uint16_t w, h;
+      corvane::DecodeJpegFrame(jpeg.data(), static_cast<uint32_t>(jpeg.size()), &image, &w, &h,
+                               false, false);
+      corvane::FreeJpegImage(image);
+    });
+    const double ratio = ours / plain[i];
+    sumRatio += ratio;
+    if (ratio < minRatio) minRatio = ratio;
+    std::printf("%4dx%-5d %-4s %3d %7.1f %9.1f %11.1f %10.1f %9.2fx\n", c.width, c.height,
+                c.subsamp == TJSAMP_420 ? "420" : "422", c.quality, jpeg.size() / 1024.0, ours,
+                simd[i], plain[i], ratio);
+  }
+  std::printf("decoder vs libjpeg-turbo without SIMD: mean %.2fx, worst %.2fx\n\n", sumRatio / n,
+              minRatio);
+
+  std::printf("Encode 4:2:0 quality 70 from YUV, megapixels/s\n");
+  std::printf("%-10s %9s %11s %10s %10s\n", "size", "corvane", "turbo-simd", "turbo-c", "ours/c");
+  for (int k = 0; k < 2; ++k) {
+    const Config& c = kEncodeConfigs[k];
+    // Our encoder takes packed YUV; build it from the frame with libjpeg's full-range equations.
+    const Bytes bgr = CameraFrame(c.width, c.height);
+    Bytes yuv(bgr.size());
+    for (size_t p = 0; p < bgr.size(); p += 3) {
+      const double b = bgr[p], g = bgr[p + 1], r = bgr[p + 2];
+      const double y = 0.299 * r + 0.587 * g + 0.114 * b;
+      yuv[p] = static_cast<unsigned char>(y + 0.5);
+      yuv[p + 1] = static_cast<unsigned char>(128 + (b - y) * 0.564 + 0.5);
+      yuv[p + 2] = static_cast<unsigned char>(128 + (r - y) * 0.713 + 0.5);
+    }
+    Bytes out(4 << 20);
+    const double ours = Measure(c.width * c.height / 1e6, [&] {
+      corvane::EncodeJpegFrame(yuv.data(), 0, out.data(), c.width, c.height,
+                               static_cast<int>(out.size()));
+    });
+    std::printf("%4dx%-5d %9.1f %11.1f %10.1f %9.2fx\n", c.width, c.height, ours, simd[n + k],
+                plain[n + k], ours / plain[n + k]);
+  }
+  return 0;
+}

@@ -64,6 +64,11 @@ SocketHandle& SocketHandle::operator=(SocketHandle&& other) noexcept {
 SocketHandle CreateTcpSocket(int* errorNumber) {
   const int s = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
   if (s < 0 && errorNumber) *errorNumber = errno;
+#ifdef SO_NOSIGPIPE
+  // Where send() has no MSG_NOSIGNAL the socket itself is told not to raise SIGPIPE.
+  const int on = 1;
+  if (s >= 0) setsockopt(s, SOL_SOCKET, SO_NOSIGPIPE, &on, sizeof on);
+#endif
   return SocketHandle(s);
 }
 
@@ -86,6 +91,10 @@ bool ConnectWithBound(int socket, std::uint32_t addressNet, std::uint16_t portNe
   socklen_t length = sizeof error;
   return getsockopt(socket, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0;
 }
+
+#ifndef MSG_NOSIGNAL
+#define MSG_NOSIGNAL 0
+#endif
 
 namespace {
 

@@ -62,7 +62,16 @@ bool RegisterTypeLibraryOf(const std::wstring& modulePath) {
 
 bool UnregisterTypeLibrary() {
   const SYSKIND kind = sizeof(void*) == 8 ? SYS_WIN64 : SYS_WIN32;
-  return SUCCEEDED(UnRegisterTypeLib(kTypeLibId, kTypeLibMajor, kTypeLibMinor, 0, kind));
+  if (SUCCEEDED(UnRegisterTypeLib(kTypeLibId, kTypeLibMajor, kTypeLibMinor, 0, kind))) return true;
+  // The library is registered under its own locale (0x409), which a look-up with locale 0 does
+  // not find: remove its registration directly, as the framework's unregistration does, with
+  // the interfaces that it registered. No registration at all is a failure.
+  const std::wstring library = L"TypeLib\\" + GuidText(kTypeLibId);
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_CLASSES_ROOT, library.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+  RegCloseKey(key);
+  for (const GUID& iid : {kDiidDCorvane, kDiidDCorvaneEvents}) DeleteClassesTree(L"Interface\\" + GuidText(iid));
+  return DeleteClassesTree(library);
 }
 
 bool RegisterControlClass(const std::wstring& modulePath) {

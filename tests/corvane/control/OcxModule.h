@@ -3,6 +3,8 @@
 #pragma once
 
 #include <windows.h>
+#include <ole2.h>
+#include <oleauto.h>
 
 #include <string>
 

@@ -1,0 +1,118 @@
+// Self-registration failure codes under Wine: a failing step returns its code, and what earlier
+// steps wrote stays in the registry. The real steps run against Corvane.ocx; one step at a time
+// is replaced by a failing one.
+#include <gtest/gtest.h>
+
+#include "corvane/control/CorvaneIds.h"
+#include "corvane/control/Module.h"
+#include "corvane/control/Registration.h"
+#include "tests/corvane/control/OcxModule.h"
+
+namespace corvane::test {
+namespace {
+
+bool ClassesKeyExists(const wchar_t* path) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_CLASSES_ROOT, path, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+  RegCloseKey(key);
+  return true;
+}
+
+const wchar_t kControlKey[] = L"CLSID\\{A4150320-98EC-4DB6-9BFB-EBF4B6FBEB16}";
+const wchar_t kPageKey[] = L"CLSID\\{9295EF0A-5BA1-47F8-8157-7105D163395C}";
+const wchar_t kTypeLibKey[] = L"TypeLib\\{FFADB6E3-6BB9-4141-B420-BCC6FAE74040}";
+const wchar_t kCategoriesKey[] = L"CLSID\\{A4150320-98EC-4DB6-9BFB-EBF4B6FBEB16}\\Implemented Categories";
+
+class RegistrationSteps_ : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    CoInitialize(nullptr);
+    // The steps read the module's strings and path: point them at the real module.
+    SetModuleInstance(LoadLibraryW(OcxPath().c_str()));
+  }
+  void SetUp() override { Clean(); }
+  void TearDown() override {
+    // Leave the control registered for the other tests of the prefix.
+    EXPECT_EQ(RunRegistrationSteps(RegisterServerSteps(OcxPath())), kSelfRegOk);
+  }
+  static void Clean() {
+    UnregisterTypeLibrary();
+    UnregisterControlClass();
+    UnregisterPropertyPageClass();
+  }
+  static std::function<bool()> Failing() {
+    return [] { return false; };
+  }
+};
+
+TEST_F(RegistrationSteps_, AllStepsSucceed) {
+  EXPECT_EQ(RunRegistrationSteps(RegisterServerSteps(OcxPath())), kSelfRegOk);
+  EXPECT_TRUE(ClassesKeyExists(kTypeLibKey));
+  EXPECT_TRUE(ClassesKeyExists(kControlKey));
+  EXPECT_TRUE(ClassesKeyExists(kPageKey));
+  EXPECT_TRUE(ClassesKeyExists(kCategoriesKey));
+  EXPECT_EQ(RunRegistrationSteps(UnregisterServerSteps()), kSelfRegOk);
+  EXPECT_FALSE(ClassesKeyExists(kTypeLibKey));
+  EXPECT_FALSE(ClassesKeyExists(kControlKey));
+  EXPECT_FALSE(ClassesKeyExists(kPageKey));
+}
+
+TEST_F(RegistrationSteps_, TypeLibraryFailureGivesItsCodeAndWritesNothing) {
+  // A module without a type library: the real first step fails.
+  EXPECT_EQ(RunRegistrationSteps(RegisterServerSteps(L"C:\\windows\\system32\\kernel32.dll")), kSelfRegTypeLibError);
+  EXPECT_FALSE(ClassesKeyExists(kTypeLibKey));
+  EXPECT_FALSE(ClassesKeyExists(kControlKey));
+}
+
+TEST_F(RegistrationSteps_, ClassFailureKeepsTheTypeLibrary) {
+  RegistrationSteps steps = RegisterServerSteps(OcxPath());
+  steps.classes[1] = Failing();  // the property page
+  EXPECT_EQ(RunRegistrationSteps(steps), kSelfRegClassError);
+  EXPECT_TRUE(ClassesKeyExists(kTypeLibKey));
+  EXPECT_TRUE(ClassesKeyExists(kControlKey));
+  EXPECT_FALSE(ClassesKeyExists(kPageKey));
+  EXPECT_FALSE(ClassesKeyExists(kCategoriesKey));
+}
+
+TEST_F(RegistrationSteps_, CategoryFailureGivesTheClassCodeAndKeepsEarlierSteps) {
+  RegistrationSteps steps = RegisterServerSteps(OcxPath());
+  steps.categories[3] = Failing();  // marking the second category
+  EXPECT_EQ(RunRegistrationSteps(steps), kSelfRegClassError);
+  EXPECT_TRUE(ClassesKeyExists(kControlKey));
+  EXPECT_TRUE(ClassesKeyExists(
+      L"CLSID\\{A4150320-98EC-4DB6-9BFB-EBF4B6FBEB16}\\Implemented Categories\\{7DD95801-9882-11CF-9FA9-00AA006C42C4}"));
+  EXPECT_FALSE(ClassesKeyExists(
+      L"CLSID\\{A4150320-98EC-4DB6-9BFB-EBF4B6FBEB16}\\Implemented Categories\\{7DD95802-9882-11CF-9FA9-00AA006C42C4}"));
+}
+
+TEST_F(RegistrationSteps_, UnregistrationFailureCodes) {
+  ASSERT_EQ(RunRegistrationSteps(RegisterServerSteps(OcxPath())), kSelfRegOk);
+  RegistrationSteps steps = UnregisterServerSteps();
+  steps.classes[0] = Failing();
+  EXPECT_EQ(RunRegistrationSteps(steps), kSelfRegClassError);
+  EXPECT_FALSE(ClassesKeyExists(kTypeLibKey));  // the earlier step's removal stays
+  EXPECT_TRUE(ClassesKeyExists(kControlKey));
+  // With the type library already gone, unregistering it fails first.
+  EXPECT_EQ(RunRegistrationSteps(UnregisterServerSteps()), kSelfRegTypeLibError);
+  EXPECT_TRUE(ClassesKeyExists(kControlKey));
+}
+
+TEST_F(RegistrationSteps_, ModuleExportsRegisterAndUnregister) {
+  HMODULE module = LoadLibraryW(OcxPath().c_str());
+  ASSERT_NE(module, nullptr);
+  auto reg = reinterpret_cast<HRESULT(STDAPICALLTYPE*)()>(reinterpret_cast<void*>(GetProcAddress(module, "DllRegisterServer")));
+  auto unreg =
+      reinterpret_cast<HRESULT(STDAPICALLTYPE*)()>(reinterpret_cast<void*>(GetProcAddress(module, "DllUnregisterServer")));
+  auto canUnload =
+      reinterpret_cast<HRESULT(STDAPICALLTYPE*)()>(reinterpret_cast<void*>(GetProcAddress(module, "DllCanUnloadNow")));
+  ASSERT_TRUE(reg && unreg && canUnload);
+  EXPECT_EQ(reg(), S_OK);
+  EXPECT_TRUE(ClassesKeyExists(kControlKey));
+  EXPECT_EQ(unreg(), S_OK);
+  EXPECT_FALSE(ClassesKeyExists(kControlKey));
+  EXPECT_EQ(canUnload(), S_OK);  // no object alive
+  FreeLibrary(module);
+}
+
+}  // namespace
+}  // namespace corvane::test

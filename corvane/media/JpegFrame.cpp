@@ -12,12 +12,12 @@ namespace {
 
 bool DecodeFrame(const uint8_t* data, uint32_t length, uint8_t** image, uint8_t** yuv,
                  uint16_t* width, uint16_t* height, bool flip, bool mirror) {
-  if (!image || !width || !height) return false;
-  *image = nullptr;
+  // Every failure leaves null pictures and a zero size behind.
+  if (image) *image = nullptr;
   if (yuv) *yuv = nullptr;
-  *width = 0;
-  *height = 0;
-  if (!data || length == 0) return false;
+  if (width) *width = 0;
+  if (height) *height = 0;
+  if (!image || !width || !height || !data || length == 0) return false;
 
   CJpegBitStream stream(data, length);
   CJpegDecoder decoder(&stream);
@@ -59,7 +59,7 @@ bool DecodeJpegFrame(const uint8_t* data, uint32_t length, uint8_t** image, uint
 bool DecodeJpegFrameYuv(const uint8_t* data, uint32_t length, uint8_t** image, uint8_t** yuv,
                         uint16_t* width, uint16_t* height, bool flip, bool mirror) {
   if (!yuv) {
-    if (image) *image = nullptr;
+    DecodeFrame(nullptr, 0, image, nullptr, width, height, flip, mirror);
     return false;
   }
   return DecodeFrame(data, length, image, yuv, width, height, flip, mirror);

@@ -11,6 +11,9 @@ namespace corvane {
 
 namespace {
 
+// The page's dialog has nothing to exchange: it accepts the default focus and ignores the rest.
+INT_PTR CALLBACK PageDialogProc(HWND, UINT message, WPARAM, LPARAM) { return message == WM_INITDIALOG; }
+
 class CCorvanePropPage : public IPropertyPage {
  public:
   CCorvanePropPage() { ModuleAddRef(); }
@@ -47,9 +50,7 @@ class CCorvanePropPage : public IPropertyPage {
 
   HRESULT STDMETHODCALLTYPE Activate(HWND parent, LPCRECT rect, BOOL) override {
     if (dialog_) return E_UNEXPECTED;
-    dialog_ = CreateDialogParamW(ModuleInstance(), MAKEINTRESOURCEW(IDD_PROPPAGE_CORVANE), parent,
-                                 [](HWND, UINT message, WPARAM, LPARAM) -> INT_PTR { return message == WM_INITDIALOG; },
-                                 0);
+    dialog_ = CreateDialogParamW(ModuleInstance(), MAKEINTRESOURCEW(IDD_PROPPAGE_CORVANE), parent, PageDialogProc, 0);
     if (!dialog_) return E_FAIL;
     if (rect) Move(rect);
     return S_OK;
@@ -70,8 +71,7 @@ class CCorvanePropPage : public IPropertyPage {
     std::wmemcpy(info->pszTitle, title.c_str(), title.size() + 1);
     // 250 x 62 dialog units in pixels of the dialog's 8-point font.
     RECT size = {0, 0, 250, 62};
-    HWND probe = CreateDialogParamW(ModuleInstance(), MAKEINTRESOURCEW(IDD_PROPPAGE_CORVANE), nullptr,
-                                    [](HWND, UINT, WPARAM, LPARAM) -> INT_PTR { return FALSE; }, 0);
+    HWND probe = CreateDialogParamW(ModuleInstance(), MAKEINTRESOURCEW(IDD_PROPPAGE_CORVANE), nullptr, PageDialogProc, 0);
     if (probe) {
       MapDialogRect(probe, &size);
       DestroyWindow(probe);

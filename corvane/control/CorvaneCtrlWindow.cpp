@@ -7,6 +7,7 @@
 
 #include "corvane/control/ControlMessages.h"
 #include "corvane/control/CorvaneCtrl.h"
+#include "corvane/control/EventIds.h"
 #include "corvane/control/ResultCodes.h"
 
 namespace corvane {
@@ -62,6 +63,26 @@ void CCorvaneCtrl::DrainWindowQueue() {
 }
 
 bool CCorvaneCtrl::OnWindowMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+  switch (message) {
+    // A press gives the control the focus frame and tells the host; the PTZ grid and full screen
+    // belong to the video window code. Every mouse message then goes on to default handling.
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+      SetCapture(ControlWindow());
+      core_.State().HasFocus = 1;
+      RepaintVideo();
+      FireEvent(event_id::kOnFocus, {});
+      return false;
+    case WM_LBUTTONUP:
+    case WM_RBUTTONUP:
+      ReleaseCapture();
+      return false;
+    case WM_RBUTTONDBLCLK:
+      core_.State().PtzGridActive = core_.State().PtzGridActive ? 0 : 1;
+      return false;
+    default:
+      break;
+  }
   if (message >= window_msg::kFirst && message <= window_msg::kLast) {
     if (!core_.HandleWindowMessage(message, static_cast<std::intptr_t>(wParam), static_cast<std::intptr_t>(lParam)))
       WorkerThread::FreeHeapParams(Receiver::ControlWindow, message, wParam, lParam);
@@ -78,7 +99,9 @@ void CCorvaneCtrl::OnDraw(HDC dc, const RECT& bounds) {
 }
 
 void CCorvaneCtrl::RepaintVideo() {
-  if (ControlWindow()) InvalidateRect(ControlWindow(), nullptr, FALSE);
+  if (!ControlWindow()) return;
+  InvalidateRect(ControlWindow(), nullptr, FALSE);
+  UpdateWindow(ControlWindow());  // at once, not at the next idle paint
 }
 
 int CCorvaneCtrl::StartSession(SessionKind kind, std::uint32_t address, std::uint16_t port, const std::string& user,

@@ -6,6 +6,8 @@
 #include <atomic>
 #include <thread>
 
+#include <shlobj.h>
+
 #include "corvane/control/CorvaneIds.h"
 #include "corvane/control/HeapObjects.h"
 #include "tests/corvane/control/OcxModule.h"
@@ -230,6 +232,46 @@ TEST_F(Container, WindowDestructionEndsRunningSessionsAndWorkers) {
   const ULONGLONG start = GetTickCount64();
   container.Destroy();
   EXPECT_LT(GetTickCount64() - start, 3000u);
+}
+
+TEST_F(Container, MousePressGivesFocusAndFiresOnFocus) {
+  HWND window = container.ControlWindow();
+  SendMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(20, 20));
+  SendMessageW(window, WM_LBUTTONUP, 0, MAKELPARAM(20, 20));
+  SendMessageW(window, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(20, 20));
+  SendMessageW(window, WM_RBUTTONUP, 0, MAKELPARAM(20, 20));
+  EXPECT_EQ(container.EventNames(), (std::vector<std::wstring>{L"OnFocus", L"OnFocus"}));
+  EXPECT_TRUE(container.Events()[0].args.empty());
+  VARIANT none;
+  EXPECT_EQ(container.Call(L"SetFocus", {LongArg(0)}, &none), S_OK);
+  EXPECT_EQ(V_VT(&none), VT_EMPTY);
+}
+
+TEST_F(Container, RecordingFoldersComeFromTheRegistry) {
+  // A value for RecordPath, an empty one for AlarmRecordPath: only the latter falls back.
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Quarrendon\\Corvane\\RecordPath", 0, nullptr, 0,
+                            KEY_ALL_ACCESS, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  RegSetValueExA(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>("C:\\Rec"), 7);
+  RegCloseKey(key);
+  ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Quarrendon\\Corvane\\AlarmRecordPath", 0, nullptr, 0,
+                            KEY_ALL_ACCESS, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  RegSetValueExA(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(""), 1);
+  RegCloseKey(key);
+  TestContainer other;
+  ASSERT_EQ(other.Create(L"CORVANE.CorvaneCtrl.1", kDiidDCorvaneEvents), S_OK);
+  VARIANT path;
+  ASSERT_EQ(other.Call(L"GetRecordPath", {}, &path), S_OK);
+  EXPECT_STREQ(V_BSTR(&path), L"C:\\Rec");
+  VariantClear(&path);
+  ASSERT_EQ(other.Call(L"GetAlarmRecordPath", {}, &path), S_OK);
+  wchar_t documents[MAX_PATH] = {};
+  SHGetFolderPathW(nullptr, CSIDL_COMMON_DOCUMENTS, nullptr, SHGFP_TYPE_CURRENT, documents);
+  EXPECT_STREQ(V_BSTR(&path), documents);
+  VariantClear(&path);
+  RegDeleteKeyA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Quarrendon\\Corvane\\RecordPath");
 }
 
 TEST_F(Container, PersistsOnlyItsVersionAndExtent) {

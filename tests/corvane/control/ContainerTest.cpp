@@ -274,6 +274,54 @@ TEST_F(Container, RecordingFoldersComeFromTheRegistry) {
   RegDeleteKeyA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Quarrendon\\Corvane\\RecordPath");
 }
 
+// Cancels the next dialog box that opens in this process, from a thread of its own (a modal
+// dialog under Wine's null driver cannot be clicked).
+class DialogCanceller {
+ public:
+  DialogCanceller()
+      : thread_([this] {
+          const ULONGLONG start = GetTickCount64();
+          while (GetTickCount64() - start < 10000) {
+            HWND dialog = FindWindowW(L"#32770", nullptr);
+            if (dialog) {
+              PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+              found_ = true;
+              return;
+            }
+            Sleep(20);
+          }
+        }) {}
+  ~DialogCanceller() { thread_.join(); }
+  bool Found() const { return found_; }
+
+ private:
+  std::atomic<bool> found_{false};
+  std::thread thread_;
+};
+
+TEST_F(Container, CancelledDialogsReturnCancelled) {
+  // Audio on and a management session, so that the recording and upgrade methods reach their
+  // dialogs.
+  PostFromWorker({Msg(1025, 0, 1), Msg(1030, 0), Msg(1035, 0)});
+  ASSERT_TRUE(TestContainer::PumpUntil([&] { return container.Events().size() >= 3; }));
+  const std::wstring folderBefore = [&] {
+    VARIANT path;
+    container.Call(L"GetRecordPath", {}, &path);
+    std::wstring text(V_BSTR(&path));
+    VariantClear(&path);
+    return text;
+  }();
+  for (const wchar_t* method : {L"StartRecord", L"UpgradeSysWare", L"UpgradeAppWare", L"SetRecordPath"}) {
+    DialogCanceller canceller;
+    EXPECT_EQ(CallShort(method), -5) << method;
+  }
+  EXPECT_EQ(container.GetNumber(L"RecordStatus"), 0);
+  VARIANT path;
+  container.Call(L"GetRecordPath", {}, &path);
+  EXPECT_EQ(std::wstring(V_BSTR(&path)), folderBefore);
+  VariantClear(&path);
+}
+
 TEST_F(Container, PersistsOnlyItsVersionAndExtent) {
   IPersistStreamInit* persist = nullptr;
   ASSERT_EQ(container.Object()->QueryInterface(IID_IPersistStreamInit, reinterpret_cast<void**>(&persist)), S_OK);

@@ -4,6 +4,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
+#include <QTimer>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -209,6 +211,33 @@ TEST(TableWidget, MenuCommands) {
   EXPECT_TRUE(about->isVisible());
   EXPECT_EQ(RunLoopGate::instance().modalDepth(), 0);
   about->close();
+}
+
+TEST(TableWidget, RightClickShowsTheMenuAndPausesTheSearch) {
+  ShownWindow w;
+  AddThreeCameras(w.h);
+  CustomTableView* table = w.h.controller->cameraTable();
+  QStringList texts;
+  bool paused = false;
+  auto* poll = new QTimer;
+  poll->setInterval(10);
+  QObject::connect(poll, &QTimer::timeout, [&] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!menu) return;
+    poll->stop();
+    texts = MenuTexts(menu);
+    paused = !RunLoopGate::instance().isDefaultMode();
+    menu->close();
+  });
+  poll->start();
+  const QPoint at = RowPoint(table, 1);
+  QContextMenuEvent event(QContextMenuEvent::Mouse, at, table->viewport()->mapToGlobal(at));
+  QApplication::sendEvent(table->viewport(), &event);
+  delete poll;
+  EXPECT_EQ(texts.size(), 6);
+  EXPECT_TRUE(paused);
+  EXPECT_EQ(table->selectedRow(), 1);
+  EXPECT_TRUE(RunLoopGate::instance().isDefaultMode());
 }
 
 TEST(TableWidget, StaleSelectedRowDoesNothing) {

@@ -6,6 +6,10 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <unistd.h>
+
+#include <cstring>
+
 #include <fstream>
 
 #include "ScriptedHttpCamera.h"
@@ -167,4 +171,42 @@ TEST(UpgradeDialog, StaleRowDoesNothing) {
   h.controller->showUpgradeWindow(3);
   EXPECT_FALSE(h.controller->versionWindow->isVisible());
   EXPECT_TRUE(h.alerts.empty());
+}
+
+TEST(UpgradeDialog, FileAndSocketAreClosedOnEveryPath) {
+  // Open sockets and files (event-loop wake-up descriptors of the toolkit do not count).
+  auto openDescriptors = [] {
+    int count = 0;
+    for (int fd = 0; fd < 1024; ++fd) {
+      char link[256];
+      const std::string path = "/proc/self/fd/" + std::to_string(fd);
+      const ssize_t n = readlink(path.c_str(), link, sizeof link - 1);
+      if (n <= 0) continue;
+      link[n] = '\0';
+      if (std::strncmp(link, "socket:", 7) == 0 || link[0] == '/') ++count;
+    }
+    return count;
+  };
+  const std::string firmware = FirmwareFile();
+  const std::string wrong = WebUiFormB();
+  {
+    ScriptedHttpCamera refusing(Script{ScriptedHttpCamera::Read::WholeRequest, "HTTP/1.1 401 Unauthorized\r\n\r\n"});
+    Harness h(true, [](ControllerSettings& s) { s.uploadWaitSeconds = 1; });
+    AddLoopbackCamera(h, refusing.port());
+    RunUpgrade(h, "admin", "", wrong, true);  // the first dialog loads fonts and the like
+    const int before = openDescriptors();
+    RunUpgrade(h, "admin", "", wrong, true);     // wrong kind: file opened and closed
+    RunUpgrade(h, "admin", "", firmware, true);  // 401: file and socket
+    EXPECT_EQ(openDescriptors(), before);
+  }
+  Harness g(true, [](ControllerSettings& s) { s.uploadWaitSeconds = 1; });
+  const int beforeTimeout = openDescriptors();
+  {
+    // The silent camera's own sockets are gone once it is destroyed.
+    ScriptedHttpCamera silent(Script{ScriptedHttpCamera::Read::WholeRequest, "", ScriptedHttpCamera::End::Stall});
+    AddLoopbackCamera(g, silent.port());
+    RunUpgrade(g, "admin", "", firmware, true);  // time-out
+  }
+  EXPECT_EQ(openDescriptors(), beforeTimeout);
+  EXPECT_EQ(g.alerts, std::vector<QString>{"Time out !"});
 }

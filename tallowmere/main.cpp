@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QLocale>
 #include <QMainWindow>
+#include <QSettings>
 
 #include "tallowmere/AppController.h"
 #include "tallowmere/Localization.h"
@@ -11,7 +12,13 @@ int main(int argc, char** argv) {
   application.setApplicationName(QStringLiteral("Tallowmere"));
   SetDisplayLanguage(LanguageForLocale(QLocale::system().name()));
 
-  AppController controller;
+  // The camera's administrator account name preset in the dialogs is a setting ("AdminUser").
+  ControllerSettings settings;
+  const QSettings stored(QStringLiteral("Tallowmere"), QStringLiteral("Tallowmere"));
+  settings.adminUser =
+      stored.value(QStringLiteral("AdminUser"), QString::fromStdString(settings.adminUser)).toString().toStdString();
+
+  AppController controller(settings);
   application.setQuitOnLastWindowClosed(controller.applicationShouldTerminateAfterLastWindowClosed());
   QObject::connect(&application, &QCoreApplication::aboutToQuit, &controller,
                    [&controller] { controller.applicationWillTerminate(); });

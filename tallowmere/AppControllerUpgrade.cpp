@@ -1,5 +1,6 @@
 // The upgrade dialog: account, file choice and check, connection, upload and its outcome.
 #include <QDialog>
+#include <QFile>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -74,7 +75,7 @@ void AppController::upgrade(upgradefiles::UpgradeKind kind) {
   const std::optional<QString> path = getOpenFile(QStringLiteral("bin"));
   if (!path) return;
 
-  FileHandle file(std::fopen(path->toLocal8Bit().constData(), "rb"));
+  FileHandle file(std::fopen(QFile::encodeName(*path).constData(), "rb"));
   if (!file) {
     AfxMessageBox(QString::fromUtf8(g_str_err_file));
     return;

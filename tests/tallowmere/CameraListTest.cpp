@@ -12,7 +12,7 @@
 #include "tallowmere/CustomTableView.h"
 
 using tt::Harness;
-using tt::ReplySpec;
+using tt::ReplyFields;
 using tt::SearchReply;
 
 namespace {
@@ -107,8 +107,8 @@ TEST(Search, StartSendsTheSearchPacketToTheInjectedDestination) {
 TEST(Search, RepliesFromTheSocketFillTheList) {
   Harness h;
   h.camera.drain();
-  ReplySpec a;
-  ReplySpec b;
+  ReplyFields a;
+  ReplyFields b;
   b.id = "CAM0002";
   b.ip = "10.0.0.5";
   b.payloadSize = 195;
@@ -130,16 +130,16 @@ TEST(Search, ReplyAcceptanceBySize) {
   };
   for (Case c : {Case{63, false}, Case{64, true}, Case{65, true}, Case{195, true}}) {
     Harness h(false);
-    ReplySpec s;
+    ReplyFields s;
     s.payloadSize = c.payload;
     h.deliver(SearchReply(s));
     EXPECT_EQ(h.controller->camerasSnapshot().size(), c.accepted ? 1u : 0u) << c.payload;
   }
   Harness h(false);
-  auto longer = SearchReply(ReplySpec());
+  auto longer = SearchReply(ReplyFields());
   longer.push_back(0);  // one byte more than the header announces
   h.deliver(longer);
-  auto command0 = SearchReply(ReplySpec());
+  auto command0 = SearchReply(ReplyFields());
   command0[4] = 0;  // our own search coming back
   h.deliver(command0);
   EXPECT_TRUE(h.controller->camerasSnapshot().empty());
@@ -147,7 +147,7 @@ TEST(Search, ReplyAcceptanceBySize) {
 
 TEST(Search, IdWithoutNulIsBoundedByItsField) {
   Harness h(false);
-  ReplySpec s;
+  ReplyFields s;
   s.id = "ABCDEFGHIJKLM";  // 13 bytes, no NUL
   s.alias = std::string(21, 'n') ;
   s.alias[0] = static_cast<char>(0xFF);  // not UTF-8: kept, 21 bytes without NUL
@@ -164,7 +164,7 @@ TEST(Search, IdWithoutNulIsBoundedByItsField) {
 TEST(Search, AgeingOverSearchCycles) {
   Harness h;
   h.camera.drain();
-  ReplySpec a, b;
+  ReplyFields a, b;
   b.id = "CAM0002";
   h.deliver(SearchReply(a));
   h.deliver(SearchReply(b));
@@ -211,7 +211,7 @@ TEST(Search, FailedSendShowsSocketErrorAndDoesNotAge) {
   Harness h(true, [](ControllerSettings& s) { s.searchAddress = "256.1.1.1"; });  // cannot be sent
   ASSERT_EQ(h.alerts.size(), 1u);
   EXPECT_EQ(h.alerts[0], "Socket Error !");
-  h.deliver(SearchReply(ReplySpec()));
+  h.deliver(SearchReply(ReplyFields()));
   h.now += 3;
   h.controller->searchRequestTimer();
   EXPECT_EQ(h.alerts.size(), 2u);
@@ -224,7 +224,7 @@ TEST(Search, TwoRepliesInOneCycleReloadOnlyOnChange) {
   Harness h(false);
   int resets = 0;
   QObject::connect(h.controller->cameraTable()->model(), &QAbstractItemModel::modelReset, [&] { ++resets; });
-  ReplySpec s;
+  ReplyFields s;
   h.deliver(SearchReply(s));
   EXPECT_EQ(resets, 1);
   h.deliver(SearchReply(s));  // same fields
@@ -248,12 +248,12 @@ TEST(SetResult, NonZeroShowsTheAuthMessage) {
 
 TEST(Table, CellTexts) {
   Harness h(false);
-  ReplySpec web;  // in the subnet, web UI, port 80, no name
-  ReplySpec noWeb;
+  ReplyFields web;  // in the subnet, web UI, port 80, no name
+  ReplyFields noWeb;
   noWeb.id = "CAM0002";
   noWeb.alias = "Door";
   noWeb.appver[0] = noWeb.appver[1] = noWeb.appver[2] = noWeb.appver[3] = 0;
-  ReplySpec away;
+  ReplyFields away;
   away.id = "CAM0003";
   away.alias = "C\xC3\xA1mara";
   away.mask = "255.255.0.0";
@@ -275,7 +275,7 @@ TEST(Table, NoInterfaceListPutsEveryCameraOutside) {
   Harness h(false);
   h.interfaces.reset();
   h.controller->refreshList();
-  h.deliver(SearchReply(ReplySpec()));
+  h.deliver(SearchReply(ReplyFields()));
   EXPECT_FALSE(h.controller->camerasSnapshot()[0].same_subnet);
 }
 

@@ -122,9 +122,9 @@ TEST(NetworkValidation, CasesInCheckOrder) {
 TEST(NetworkDialog, SendsTheExactRequestAndRemovesTheCamera) {
   Harness h;
   h.camera.drain();
-  tt::ReplySpec spec;
-  spec.id = "ABCDEFGHIJKLM";  // a full 13-byte id travels as received
-  h.deliver(tt::SearchReply(spec));
+  tt::ReplyFields fields;
+  fields.id = "ABCDEFGHIJKLM";  // a full 13-byte id travels as received
+  h.deliver(tt::SearchReply(fields));
   DialogInput in;
   in.password = "0123456789abcdef";  // 16 bytes: the first 12 are sent
   QString title, preset;
@@ -151,7 +151,7 @@ TEST(NetworkDialog, SendsTheExactRequestAndRemovesTheCamera) {
 TEST(NetworkDialog, DhcpSendsZeroAddresses) {
   Harness h;
   h.camera.drain();
-  h.deliver(tt::SearchReply(tt::ReplySpec()));
+  h.deliver(tt::SearchReply(tt::ReplyFields()));
   DialogInput in;
   in.dhcp = true;
   in.port = "80";
@@ -184,7 +184,7 @@ TEST(NetworkDialog, RefusedEntriesKeepTheDialogAndSendNothing) {
   for (const Case& c : cases) {
     Harness h;
     h.camera.drain();
-    h.deliver(tt::SearchReply(tt::ReplySpec()));
+    h.deliver(tt::SearchReply(tt::ReplyFields()));
     EXPECT_NE(RunDialog(h, c.input), 1) << c.message;
     ASSERT_EQ(h.alerts.size(), 1u) << c.message;
     EXPECT_EQ(h.alerts[0], c.message);
@@ -196,7 +196,7 @@ TEST(NetworkDialog, RefusedEntriesKeepTheDialogAndSendNothing) {
 TEST(NetworkDialog, UserIsCutAtTwelveBytesBetweenCharacters) {
   Harness h;
   h.camera.drain();
-  h.deliver(tt::SearchReply(tt::ReplySpec()));
+  h.deliver(tt::SearchReply(tt::ReplyFields()));
   DialogInput in;
   in.user = QString::fromUtf8("abcdefghijk\xC3\xA9");  // 13 bytes; the last character would be cut
   in.password = QString::fromUtf8("\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9");  // 14 bytes
@@ -217,10 +217,10 @@ TEST(NetworkDialog, StaleRowDoesNothing) {
 
 TEST(NetworkDialog, FieldsArePrefilledFromTheCamera) {
   Harness h;
-  tt::ReplySpec spec;
-  spec.portHost = 8081;
-  spec.alias = "Gate";
-  h.deliver(tt::SearchReply(spec));
+  tt::ReplyFields fields;
+  fields.portHost = 8081;
+  fields.alias = "Gate";
+  h.deliver(tt::SearchReply(fields));
   QString ip, port, title;
   bool dhcp = true;
   tt::WhenModal("networkWindow", [&](QWidget* w) {

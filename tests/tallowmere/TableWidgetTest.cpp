@@ -27,13 +27,13 @@ namespace {
 
 // Three cameras: row 0 with a web UI, row 1 without, row 2 outside the subnet.
 void AddThreeCameras(Harness& h) {
-  tt::ReplySpec web;
+  tt::ReplyFields web;
   web.sysver[0] = 9;
-  tt::ReplySpec noWeb;
+  tt::ReplyFields noWeb;
   noWeb.id = "CAM0002";
   noWeb.alias = "Door";
   std::fill(std::begin(noWeb.appver), std::end(noWeb.appver), 0);
-  tt::ReplySpec away;
+  tt::ReplyFields away;
   away.id = "CAM0003";
   away.ip = "10.1.1.9";
   away.mask = "255.0.0.0";
@@ -267,13 +267,13 @@ TEST(TableWidget, StaleSelectedRowDoesNothing) {
 static void ExpectPausedWhile(Harness& h, const std::function<void()> openModal, const QString& modalName,
                               const std::function<void(QWidget*)>& close) {
   AppController& c = *h.controller;
-  h.deliver(tt::SearchReply(tt::ReplySpec()));
+  h.deliver(tt::SearchReply(tt::ReplyFields()));
   h.camera.drain();
   bool checked = false;
   tt::WhenModal(modalName, [&](QWidget* modal) {
     EXPECT_FALSE(RunLoopGate::instance().isDefaultMode());
     h.now += 10;  // three search cycles overdue
-    tt::ReplySpec late;
+    tt::ReplyFields late;
     late.id = "CAM0009";
     h.camera.sendTo(c.server()->localPort(), tt::SearchReply(late));
     h.pump(300);

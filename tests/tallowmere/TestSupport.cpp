@@ -76,7 +76,7 @@ std::vector<std::uint8_t> Packet(std::uint16_t command, const std::vector<std::u
 
 }  // namespace
 
-std::vector<std::uint8_t> SearchReply(const ReplySpec& s) {
+std::vector<std::uint8_t> SearchReply(const ReplyFields& s) {
   std::vector<std::uint8_t> p;
   std::uint8_t id[13] = {}, alias[21] = {};
   std::memcpy(id, s.id.data(), std::min<std::size_t>(13, s.id.size()));

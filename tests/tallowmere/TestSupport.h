@@ -38,7 +38,7 @@ class LoopbackCamera {
   std::uint16_t port_ = 0;
 };
 
-struct ReplySpec {
+struct ReplyFields {
   std::string id = "CAM0001";
   std::string alias;  // raw bytes
   const char* ip = "192.168.1.20";
@@ -50,7 +50,7 @@ struct ReplySpec {
   std::uint16_t portHost = 80;
   int payloadSize = 64;  // 64, 65 or 195 (or fewer to make a broken reply)
 };
-std::vector<std::uint8_t> SearchReply(const ReplySpec& spec);
+std::vector<std::uint8_t> SearchReply(const ReplyFields& fields);
 std::vector<std::uint8_t> SetResult(std::int16_t value, int payloadSize = 2);
 
 // A controller with everything outside scripted. Sockets bind to 127.0.0.1 on a free port and send

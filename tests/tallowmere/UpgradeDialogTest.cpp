@@ -49,12 +49,12 @@ void AddLoopbackCamera(Harness& h, std::uint16_t port) {
   lo.ipMask = static_cast<std::int32_t>(tt::Ip("255.0.0.0"));
   h.interfaces = std::vector<IpTable>{lo};
   h.controller->refreshList();
-  tt::ReplySpec spec;
-  spec.ip = "127.0.0.1";
-  spec.mask = "255.0.0.0";
-  spec.gateway = "127.0.0.1";
-  spec.portHost = port;
-  h.deliver(tt::SearchReply(spec));
+  tt::ReplyFields fields;
+  fields.ip = "127.0.0.1";
+  fields.mask = "255.0.0.0";
+  fields.gateway = "127.0.0.1";
+  fields.portHost = port;
+  h.deliver(tt::SearchReply(fields));
 }
 
 UpgradeRun RunUpgrade(Harness& h, const QString& user, const QString& password, std::optional<std::string> file,

@@ -3,6 +3,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sys/socket.h>
 
 #include <cstring>
 
@@ -303,4 +304,25 @@ TEST(Startup, EmptyDatagramShowsSocketError) {
   h.camera.sendTo(h.controller->server()->localPort(), {});
   ASSERT_TRUE(h.pumpUntil([&] { return !h.alerts.empty(); }, 3000));
   EXPECT_EQ(h.alerts[0], "Socket Error !");
+}
+
+TEST(Startup, SocketAllowsBroadcastAndReuse) {
+  Harness h;
+  int broadcast = 0, reuse = 0;
+  socklen_t length = sizeof broadcast;
+  ASSERT_EQ(getsockopt(h.controller->server()->getSocket(), SOL_SOCKET, SO_BROADCAST, &broadcast, &length), 0);
+  length = sizeof reuse;
+  ASSERT_EQ(getsockopt(h.controller->server()->getSocket(), SOL_SOCKET, SO_REUSEADDR, &reuse, &length), 0);
+  EXPECT_NE(broadcast, 0);
+  EXPECT_NE(reuse, 0);
+}
+
+TEST(Interfaces, OnlyUpNonLoopbackIPv4WithMasks) {
+  const auto list = GetIpAddrTable();
+  ASSERT_TRUE(list.has_value());
+  for (const IpTable& t : *list) {
+    EXPECT_FALSE(t.name.empty());
+    EXPECT_NE(static_cast<std::uint32_t>(t.ipAddr), tt::Ip("127.0.0.1")) << t.name;
+    EXPECT_NE(t.ipMask, 0) << t.name;
+  }
 }

@@ -8,9 +8,12 @@ from the programs' codec, so that a mistake on either side shows.
 """
 import argparse
 import ipaddress
+import os
 import socket
 import struct
 import sys
+import threading
+import urllib.parse
 
 HEADER = struct.Struct("<4sHB8sII")  # tag, command, scramble flag, key, payload length, copy
 SEARCH, SEARCH_REPLY, SET_NETWORK, SET_RESULT = 0, 1, 2, 3
@@ -100,6 +103,61 @@ class Camera:
             sock.sendto(data, sender)
 
 
+UPGRADE_PATHS = ("/upgrade_firmware.cgi", "/upgrade_htmls.cgi")
+
+
+def serve_web(args):
+    """The camera's upgrade page: takes a multipart POST, records the whole request in the
+    --upload-dir folder (one file per request) and answers as the camera does."""
+    server = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    server.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    server.bind((args.bind, args.web_port))
+    server.listen(4)
+    count = 0
+    while True:
+        conn, _ = server.accept()
+        conn.settimeout(30)
+        count += 1
+        try:
+            data = b""
+            while b"\r\n\r\n" not in data:
+                chunk = conn.recv(4096)
+                if not chunk:
+                    break
+                data += chunk
+            head, _, body = data.partition(b"\r\n\r\n")
+            length = 0
+            for line in head.split(b"\r\n")[1:]:
+                name, _, value = line.partition(b":")
+                if name.strip().lower() == b"content-length":
+                    length = int(value.strip())
+            while len(body) < length:
+                chunk = conn.recv(65536)
+                if not chunk:
+                    break
+                body += chunk
+            if args.upload_dir:
+                with open(os.path.join(args.upload_dir, "upload-%d.bin" % count), "wb") as f:
+                    f.write(head + b"\r\n\r\n" + body)
+            request_line = head.split(b"\r\n")[0].decode("latin-1")
+            parts = request_line.split(" ")
+            target = urllib.parse.urlsplit(parts[1] if len(parts) > 1 else "")
+            query = urllib.parse.parse_qs(target.query)
+            user = query.get("user", [""])[0]
+            pwd = query.get("pwd", [""])[0]
+            if target.path not in UPGRADE_PATHS:
+                answer = b"HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n"
+            elif user != args.user or pwd != args.password:
+                answer = b"HTTP/1.1 401 Unauthorized\r\nContent-Length: 0\r\n\r\n"
+            else:
+                answer = b"HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n\r\n" + args.upgrade_answer.encode()
+            conn.sendall(answer)
+        except OSError:
+            pass
+        finally:
+            conn.close()
+
+
 def main():
     p = argparse.ArgumentParser(description=__doc__)
     p.add_argument("--bind", default="0.0.0.0")
@@ -126,7 +184,13 @@ def main():
     p.add_argument("--reply-to", choices=("sender", "broadcast"), default="sender")
     p.add_argument("--record", help="file that receives one line per datagram")
     p.add_argument("--ready-file", help="file written once the socket is bound")
+    p.add_argument("--web-port", type=int, help="serve the upgrade page on this TCP port")
+    p.add_argument("--upload-dir", help="folder that receives each upload request whole")
+    p.add_argument("--upgrade-answer", default="ok.\n", help="body of the answer to an accepted upload")
     args = p.parse_args()
+
+    if args.web_port:
+        threading.Thread(target=serve_web, args=(args,), daemon=True).start()
 
     sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
     sock.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)

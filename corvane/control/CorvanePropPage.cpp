@@ -14,10 +14,10 @@ namespace {
 // The page's dialog has nothing to exchange: it accepts the default focus and ignores the rest.
 INT_PTR CALLBACK PageDialogProc(HWND, UINT message, WPARAM, LPARAM) { return message == WM_INITDIALOG; }
 
-class CCorvanePropPage : public IPropertyPage {
+class CCorvanePropPage final : public IPropertyPage {
  public:
   CCorvanePropPage() { ModuleAddRef(); }
-  ~CCorvanePropPage() {
+  virtual ~CCorvanePropPage() {
     if (dialog_) DestroyWindow(dialog_);
     SetObjects(0, nullptr);
     if (site_) site_->Release();

@@ -213,7 +213,8 @@ HRESULT COleControl::InPlaceActivate(HWND parentHint, LPCRECT rectHint) {
     IOleInPlaceFrame* frame = nullptr;
     IOleInPlaceUIWindow* document = nullptr;
     RECT clip = {};
-    OLEINPLACEFRAMEINFO info = {sizeof info};
+    OLEINPLACEFRAMEINFO info = {};
+    info.cb = sizeof info;
     if (SUCCEEDED(inPlaceSite_->GetWindowContext(&frame, &document, &position, &clip, &info))) {
       if (frame) frame->Release();
       if (document) document->Release();

@@ -358,7 +358,8 @@ TEST_F(Container, PropertyPageIsTheEmptyGeneralPage) {
   ASSERT_EQ(CoCreateInstance(kClsidCorvanePropPage, nullptr, CLSCTX_INPROC_SERVER, IID_IPropertyPage,
                              reinterpret_cast<void**>(&page)),
             S_OK);
-  PROPPAGEINFO info = {sizeof info};
+  PROPPAGEINFO info = {};
+  info.cb = sizeof info;
   ASSERT_EQ(page->GetPageInfo(&info), S_OK);
   EXPECT_STREQ(info.pszTitle, L"General");
   EXPECT_GT(info.size.cx, 0);

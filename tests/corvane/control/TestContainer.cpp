@@ -17,7 +17,7 @@ static const wchar_t* const kEventNames[] = {
     L"OnWLanParamsChanged", L"OnFtp2ParamsChanged", L"OnDatetimeParamsChanged", L"OnUPNPStatus",
     L"OnOtherDevicesParamsChanged", L"OnPTZOnScreen", L"OnStartTalkResult", L"OnTalkStopped"};
 
-class EventSink : public IDispatch {
+class EventSink final : public IDispatch {
  public:
   explicit EventSink(REFIID iid) : iid_(iid) {}
   std::vector<ReceivedEvent> events;
@@ -63,7 +63,7 @@ class EventSink : public IDispatch {
   ULONG refs_ = 1;
 };
 
-class ClientSite : public IOleClientSite, public IOleInPlaceSite, public IOleControlSite {
+class ClientSite final : public IOleClientSite, public IOleInPlaceSite, public IOleControlSite {
  public:
   explicit ClientSite(HWND host) : host_(host) {}
 

@@ -407,6 +407,7 @@ void CJpegDecoder::DecodeBlock(JpegComponent& comp, uint8_t* out) {
 
   const JpegHuffmanTable& ac = *ac_tables[comp.ac_tbl];
   bool anyAc = false;
+  int occupied = 0;  // natural positions of the AC coefficients, OR-ed
   for (int k = 1; k < 64; ++k) {
     ensure();
     const int32_t fast = ac.fast_ac[(buf >> (cnt - kHuffLookupBits)) & ((1 << kHuffLookupBits) - 1)];
@@ -414,6 +415,7 @@ void CJpegDecoder::DecodeBlock(JpegComponent& comp, uint8_t* out) {
       cnt -= fast & 0xFF;
       k += (fast >> 8) & 15;
       coef[kJpegNaturalOrder[k]] = static_cast<int16_t>(fast >> 16);
+      occupied |= kJpegNaturalOrder[k];
       anyAc = true;
       continue;
     }
@@ -423,6 +425,7 @@ void CJpegDecoder::DecodeBlock(JpegComponent& comp, uint8_t* out) {
     if (size) {
       k += run;
       coef[kJpegNaturalOrder[k]] = static_cast<int16_t>(Extend(take(size), size));
+      occupied |= kJpegNaturalOrder[k];
       anyAc = true;
     } else {
       if (run < 15) break;
@@ -441,7 +444,7 @@ void CJpegDecoder::DecodeBlock(JpegComponent& comp, uint8_t* out) {
     for (int row = 0; row < 8; ++row, out += comp.samp_per_line) std::memset(out, v, 8);
     return;
   }
-  IdctBlock(quant, coef, range_limit, out, comp.samp_per_line);
+  IdctBlock(quant, coef, range_limit, out, comp.samp_per_line, occupied);
 }
 
 CJpegDecoder::ScanResult CJpegDecoder::DecodeScan() {

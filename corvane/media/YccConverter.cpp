@@ -28,28 +28,41 @@ namespace {
 
 // One or two output rows that share a chroma row. Each chroma pair gives the terms of two
 // horizontally neighbouring pixels in every row.
-template <bool kMirror, int kRows>
-void ConvertRows(const uint8_t* const* y, const uint8_t* cb, const uint8_t* cr,
-                 uint8_t* const* out, int width, const int32_t* crToRed, const int32_t* cbToBlue,
-                 const int32_t* crToGreen, const int32_t* cbToGreen, const uint8_t* limit) {
+template <bool kMirror, bool kTwoRows>
+void ConvertRows(const uint8_t* y0, const uint8_t* y1, const uint8_t* cb, const uint8_t* cr,
+                 uint8_t* out0, uint8_t* out1, int width, const int32_t* crToRed,
+                 const int32_t* cbToBlue, const int32_t* crToGreen, const int32_t* cbToGreen,
+                 const uint8_t* limit) {
   constexpr int kStep = kMirror ? -3 : 3;
-  uint8_t* o[kRows];
-  for (int i = 0; i < kRows; ++i) o[i] = kMirror ? out[i] + 3 * (width - 1) : out[i];
-  for (int x = 0; x < width; x += 2) {
-    const int c = x >> 1;
-    const int blue = cbToBlue[cb[c]];
-    const int green = (cbToGreen[cb[c]] + crToGreen[cr[c]]) >> 16;
-    const int red = crToRed[cr[c]];
-    for (int i = 0; i < kRows; ++i) {
-      const int y0 = y[i][x], y1 = y[i][x + 1];
-      uint8_t* p = o[i];
-      p[0] = limit[y0 + blue];
-      p[1] = limit[y0 + green];
-      p[2] = limit[y0 + red];
-      p[kStep + 0] = limit[y1 + blue];
-      p[kStep + 1] = limit[y1 + green];
-      p[kStep + 2] = limit[y1 + red];
-      o[i] = p + 2 * kStep;
+  if (kMirror) {
+    out0 += 3 * (width - 1);
+    if (kTwoRows) out1 += 3 * (width - 1);
+  }
+  const int pairs = width / 2;
+  for (int c = 0; c < pairs; ++c) {
+    // The limit table shifted by each term, indexed by the luma byte.
+    const uint8_t* blue = limit + cbToBlue[cb[c]];
+    const uint8_t* green = limit + ((cbToGreen[cb[c]] + crToGreen[cr[c]]) >> 16);
+    const uint8_t* red = limit + crToRed[cr[c]];
+    unsigned luma = y0[2 * c];
+    out0[0] = blue[luma];
+    out0[1] = green[luma];
+    out0[2] = red[luma];
+    luma = y0[2 * c + 1];
+    out0[kStep + 0] = blue[luma];
+    out0[kStep + 1] = green[luma];
+    out0[kStep + 2] = red[luma];
+    out0 += 2 * kStep;
+    if (kTwoRows) {
+      luma = y1[2 * c];
+      out1[0] = blue[luma];
+      out1[1] = green[luma];
+      out1[2] = red[luma];
+      luma = y1[2 * c + 1];
+      out1[kStep + 0] = blue[luma];
+      out1[kStep + 1] = green[luma];
+      out1[kStep + 2] = red[luma];
+      out1 += 2 * kStep;
     }
   }
 }
@@ -66,22 +79,15 @@ void CYccConverter::ToBgr24(const uint8_t* y, const uint8_t* cb, const uint8_t* 
   for (int r = 0; r < height; r += rowsPerChroma) {
     const uint8_t* cbRow = cb + static_cast<size_t>(r / rowsPerChroma) * chromaWidth;
     const uint8_t* crRow = cr + static_cast<size_t>(r / rowsPerChroma) * chromaWidth;
-    const uint8_t* lumaRows[2] = {y + static_cast<size_t>(r) * width,
-                                  y + static_cast<size_t>(r + 1) * width};
-    uint8_t* outRows[2] = {outRow(r), rowsPerChroma == 2 ? outRow(r + 1) : nullptr};
+    const uint8_t* luma = y + static_cast<size_t>(r) * width;
     if (rowsPerChroma == 2) {
-      if (mirror)
-        ConvertRows<true, 2>(lumaRows, cbRow, crRow, outRows, width, cr_to_red_, cb_to_blue_,
-                             cr_to_green_, cb_to_green_, limit_);
-      else
-        ConvertRows<false, 2>(lumaRows, cbRow, crRow, outRows, width, cr_to_red_, cb_to_blue_,
-                              cr_to_green_, cb_to_green_, limit_);
-    } else if (mirror) {
-      ConvertRows<true, 1>(lumaRows, cbRow, crRow, outRows, width, cr_to_red_, cb_to_blue_,
-                           cr_to_green_, cb_to_green_, limit_);
+      auto convert = mirror ? ConvertRows<true, true> : ConvertRows<false, true>;
+      convert(luma, luma + width, cbRow, crRow, outRow(r), outRow(r + 1), width, cr_to_red_,
+              cb_to_blue_, cr_to_green_, cb_to_green_, limit_);
     } else {
-      ConvertRows<false, 1>(lumaRows, cbRow, crRow, outRows, width, cr_to_red_, cb_to_blue_,
-                            cr_to_green_, cb_to_green_, limit_);
+      auto convert = mirror ? ConvertRows<true, false> : ConvertRows<false, false>;
+      convert(luma, nullptr, cbRow, crRow, outRow(r), nullptr, width, cr_to_red_, cb_to_blue_,
+              cr_to_green_, cb_to_green_, limit_);
     }
   }
 }

@@ -98,4 +98,30 @@ HRESULT COleControl::Save(IPropertyBag* bag, BOOL clearDirty, BOOL) {
   return hr;
 }
 
+namespace {
+constexpr wchar_t kContentsStream[] = L"Contents";
+}  // namespace
+
+HRESULT COleControl::InitNew(IStorage*) { return InitNew(); }
+
+HRESULT COleControl::Load(IStorage* storage) {
+  if (!storage) return E_POINTER;
+  IStream* stream = nullptr;
+  HRESULT hr = storage->OpenStream(kContentsStream, nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, 0, &stream);
+  if (FAILED(hr)) return hr;
+  hr = Load(stream);
+  stream->Release();
+  return hr;
+}
+
+HRESULT COleControl::Save(IStorage* storage, BOOL) {
+  if (!storage) return E_POINTER;
+  IStream* stream = nullptr;
+  HRESULT hr = storage->CreateStream(kContentsStream, STGM_CREATE | STGM_WRITE | STGM_SHARE_EXCLUSIVE, 0, 0, &stream);
+  if (FAILED(hr)) return hr;
+  hr = Save(stream, TRUE);
+  stream->Release();
+  return hr;
+}
+
 }  // namespace corvane

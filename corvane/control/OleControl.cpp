@@ -66,6 +66,8 @@ HRESULT COleControl::QueryInterface(REFIID iid, void** object) {
     *object = static_cast<IPersistStreamInit*>(this);
   else if (IsEqualIID(iid, IID_IPersistPropertyBag))
     *object = static_cast<IPersistPropertyBag*>(this);
+  else if (IsEqualIID(iid, IID_IPersistStorage))
+    *object = static_cast<IPersistStorage*>(this);
   else if (IsEqualIID(iid, IID_IConnectionPointContainer))
     *object = static_cast<IConnectionPointContainer*>(this);
   else if (IsEqualIID(iid, IID_IProvideClassInfo) || IsEqualIID(iid, IID_IProvideClassInfo2))

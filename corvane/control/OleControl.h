@@ -18,6 +18,7 @@ class COleControl : public IOleObject,
                     public IViewObject2,
                     public IPersistStreamInit,
                     public IPersistPropertyBag,
+                    public IPersistStorage,
                     public IConnectionPointContainer,
                     public IProvideClassInfo2,
                     public ISpecifyPropertyPages,
@@ -113,6 +114,13 @@ class COleControl : public IOleObject,
   HRESULT STDMETHODCALLTYPE InitNew() override;
   HRESULT STDMETHODCALLTYPE Load(IPropertyBag* bag, IErrorLog* log) override;
   HRESULT STDMETHODCALLTYPE Save(IPropertyBag* bag, BOOL clearDirty, BOOL saveAll) override;
+
+  // --- IPersistStorage: the same data in the storage's "Contents" stream --------------------
+  HRESULT STDMETHODCALLTYPE InitNew(IStorage* storage) override;
+  HRESULT STDMETHODCALLTYPE Load(IStorage* storage) override;
+  HRESULT STDMETHODCALLTYPE Save(IStorage* storage, BOOL sameAsLoad) override;
+  HRESULT STDMETHODCALLTYPE SaveCompleted(IStorage*) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE HandsOffStorage() override { return S_OK; }
 
   // --- IConnectionPointContainer ------------------------------------------------------------
   HRESULT STDMETHODCALLTYPE EnumConnectionPoints(IEnumConnectionPoints** points) override;

@@ -353,6 +353,27 @@ TEST_F(Container, PersistsOnlyItsVersionAndExtent) {
   stream->Release();
 }
 
+TEST_F(Container, PersistsInAStorageToo) {
+  IPersistStorage* persist = nullptr;
+  ASSERT_EQ(container.Object()->QueryInterface(IID_IPersistStorage, reinterpret_cast<void**>(&persist)), S_OK);
+  ILockBytes* bytes = nullptr;
+  ASSERT_EQ(CreateILockBytesOnHGlobal(nullptr, TRUE, &bytes), S_OK);
+  IStorage* storage = nullptr;
+  ASSERT_EQ(StgCreateDocfileOnILockBytes(bytes, STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, &storage), S_OK);
+  EXPECT_EQ(persist->Save(storage, TRUE), S_OK);
+  EXPECT_EQ(persist->SaveCompleted(nullptr), S_OK);
+  IStream* contents = nullptr;
+  ASSERT_EQ(storage->OpenStream(L"Contents", nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, 0, &contents), S_OK);
+  DWORD version = 0;
+  contents->Read(&version, sizeof version, nullptr);
+  EXPECT_EQ(version, 0x10000u);
+  contents->Release();
+  EXPECT_EQ(persist->Load(storage), S_OK);
+  persist->Release();
+  storage->Release();
+  bytes->Release();
+}
+
 TEST_F(Container, PropertyPageIsTheEmptyGeneralPage) {
   IPropertyPage* page = nullptr;
   ASSERT_EQ(CoCreateInstance(kClsidCorvanePropPage, nullptr, CLSCTX_INPROC_SERVER, IID_IPropertyPage,

@@ -101,6 +101,7 @@ TEST_P(JpegFixture, YuvEntryGivesSamePictureAndPackedYuv) {
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, JpegFixture,
                          ::testing::Values("q75_420_64x48", "q50_420_161x121", "q90_422_200x150",
+                                           "q75_420_200x150",
                                            "q85_420_200x160_rst2", "q60_422_176x144_rst5",
                                            "q70_420_161x121_rst1row", "q100_420_40x24",
                                            "q1_420_48x32_dqt255", "q80_420_75x45_3scans_rst"));

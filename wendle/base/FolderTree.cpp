@@ -28,7 +28,7 @@ void DeleteTree(FolderOps& fs, std::string folder, bool remove_folder, int depth
     } else if (e.is_folder) {
       DeleteTree(fs, path, true, depth + 1);
     } else {
-      fs.DeleteFile(path);
+      fs.RemoveFile(path);
     }
   }
   if (remove_folder) fs.RemoveFolder(folder);

@@ -21,7 +21,7 @@ class FolderOps {
   virtual bool CreateFolder(const std::string& path) = 0;
   virtual std::vector<FolderEntry> List(const std::string& folder) = 0;  // without "." and ".."
   virtual void ClearReadOnly(const std::string& path) = 0;
-  virtual void DeleteFile(const std::string& path) = 0;
+  virtual void RemoveFile(const std::string& path) = 0;
   virtual void RemoveFolder(const std::string& path) = 0;
   // Removes the link itself; whatever it points to is left alone.
   virtual void RemoveLink(const std::string& path, bool to_folder) = 0;

@@ -22,6 +22,11 @@ std::string StringCache::Get(const std::string& id, const Loader& load) {
   return text;
 }
 
+void StringCache::Clear() {
+  std::lock_guard<std::mutex> guard(lock_);
+  texts_.clear();
+}
+
 size_t StringCache::Size() const {
   std::lock_guard<std::mutex> guard(lock_);
   return texts_.size();

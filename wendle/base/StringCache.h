@@ -15,6 +15,7 @@ class StringCache {
   // The cached text of `id`, or the loader's text (kept when not empty). The loader runs outside the lock.
   std::string Get(const std::string& id, const Loader& load);
   size_t Size() const;
+  void Clear();
 
  private:
   struct NoCaseLess {

@@ -34,7 +34,7 @@ class RecordingOps : public wendle::FolderOps {
   }
   std::vector<wendle::FolderEntry> List(const std::string&) override { return {}; }
   void ClearReadOnly(const std::string&) override {}
-  void DeleteFile(const std::string&) override {}
+  void RemoveFile(const std::string&) override {}
   void RemoveFolder(const std::string&) override {}
   void RemoveLink(const std::string&, bool) override {}
 };
@@ -95,7 +95,7 @@ class PosixOps : public wendle::FolderOps {
     return out;
   }
   void ClearReadOnly(const std::string& p) override { chmod(p.c_str(), 0644); }
-  void DeleteFile(const std::string& p) override { unlink(p.c_str()); }
+  void RemoveFile(const std::string& p) override { unlink(p.c_str()); }
   void RemoveFolder(const std::string& p) override { rmdir(p.c_str()); }
   void RemoveLink(const std::string& p, bool) override { unlink(p.c_str()); }
 };

@@ -1,0 +1,115 @@
+#include <winsock2.h>
+
+#include "wendle/win/IPEdit.h"
+
+#include <commctrl.h>
+
+#include "wendle/base/IpText.h"
+
+namespace wendle::ui {
+
+TIPEdit::TIPEdit(TComponent* owner, TControl* parent, std::string name) : TControl(owner, parent, std::move(name)) {
+  RegisterLayerClasses();  // includes the internet common controls
+  creating_ = true;
+  CreateHandle(WC_IPADDRESSA, "", WS_TABSTOP, 0, 0, 0, 152, 25);
+  SubclassForFilter();
+  Push();
+  creating_ = false;
+}
+
+bool TIPEdit::FilterMessage(UINT msg, WPARAM, LPARAM, LRESULT& result) {
+  if (msg == WM_SETFONT) {  // keeps the system's default font
+    result = 0;
+    return true;
+  }
+  return false;
+}
+
+uint32_t TIPEdit::Packed() const {
+  return MAKEIPADDRESS(fields_[0], fields_[1], fields_[2], fields_[3]);
+}
+
+void TIPEdit::Push() {
+  const uint32_t packed = Packed();
+  SendMessageA(Handle(), IPM_SETADDRESS, 0, static_cast<LPARAM>(packed));
+  last_address_ = packed;
+}
+
+uint32_t TIPEdit::IP() const {
+  DWORD address = 0;
+  SendMessageA(Handle(), IPM_GETADDRESS, 0, reinterpret_cast<LPARAM>(&address));
+  return address;
+}
+
+void TIPEdit::SetIP(uint32_t ip) {
+  if (ip == last_address_ && !Blank()) return;
+  fields_[0] = static_cast<uint8_t>(ip >> 24);
+  fields_[1] = static_cast<uint8_t>(ip >> 16);
+  fields_[2] = static_cast<uint8_t>(ip >> 8);
+  fields_[3] = static_cast<uint8_t>(ip);
+  Push();
+}
+
+uint8_t TIPEdit::Field(int index) const { return index >= 0 && index < 4 ? fields_[index] : 0; }
+
+void TIPEdit::SetField(int index, uint8_t value) {
+  if (index < 0 || index > 3 || fields_[index] == value) return;
+  fields_[index] = value;
+  Push();
+}
+
+bool TIPEdit::Blank() const { return SendMessageA(Handle(), IPM_ISBLANK, 0, 0) != 0; }
+
+std::string TIPEdit::IPString() const { return Blank() ? std::string() : PackedToIpString(IP()); }
+
+void TIPEdit::Clear() {
+  SendMessageA(Handle(), IPM_CLEARADDRESS, 0, 0);
+  for (uint8_t& f : fields_) f = 0;
+  last_address_ = 0;
+}
+
+void TIPEdit::SetIPString(const std::string& text) {
+  if (text == IPString()) return;
+  if (text.empty()) {  // an empty address stays empty
+    Clear();
+    return;
+  }
+  const unsigned long address = inet_addr(text.c_str());  // INADDR_NONE (255.255.255.255) when unreadable
+  const uint32_t packed = ntohl(static_cast<u_long>(address));
+  fields_[0] = static_cast<uint8_t>(packed >> 24);
+  fields_[1] = static_cast<uint8_t>(packed >> 16);
+  fields_[2] = static_cast<uint8_t>(packed >> 8);
+  fields_[3] = static_cast<uint8_t>(packed);
+  Push();
+}
+
+bool TIPEdit::HandleCommand(WORD code) {
+  switch (code) {
+    case EN_SETFOCUS:
+      if (OnEnter) OnEnter(this);
+      return true;
+    case EN_KILLFOCUS:
+      if (OnExit) OnExit(this);
+      return true;
+    case EN_CHANGE:
+      if (!creating_ && OnChange) OnChange(this);
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool TIPEdit::HandleNotify(NMHDR* header, LRESULT& result) {
+  if (header->code != static_cast<UINT>(IPN_FIELDCHANGED)) return false;
+  auto* nm = reinterpret_cast<NMIPADDRESS*>(header);
+  result = 0;
+  if (nm->iField >= 0 && nm->iField <= 3) {
+    // -1: the octet was emptied; a typed value above 255 is held at 255 as the control shows it, never wrapped.
+    const uint8_t value = nm->iValue < 0 ? 0 : nm->iValue > 255 ? 255 : static_cast<uint8_t>(nm->iValue);
+    fields_[nm->iField] = value;
+    if (OnFieldChange) OnFieldChange(this, static_cast<uint8_t>(nm->iField), value);
+  }
+  return true;
+}
+
+}  // namespace wendle::ui

@@ -1,0 +1,47 @@
+// TIPEdit: the Windows IP address control "SysIPAddress32" as a component.
+#pragma once
+#include <cstdint>
+#include <functional>
+
+#include "wendle/win/Component.h"
+
+namespace wendle::ui {
+
+class TIPEdit : public TControl {
+ public:
+  TIPEdit(TComponent* owner, TControl* parent, std::string name);
+  ComponentClass Class() const override { return ComponentClass::IPEdit; }
+
+  // The packed address (first octet in bits 24-31), as the window holds it.
+  uint32_t IP() const;
+  void SetIP(uint32_t ip);
+  // The octets as the control last knew them (no window query).
+  uint8_t Field(int index) const;
+  void SetField(int index, uint8_t value);
+  // Dotted text; empty while the control is blank. Setting an empty text blanks the control; a text that
+  // the platform's inet_addr cannot read gives 255.255.255.255. Setting the shown text changes nothing.
+  std::string IPString() const;
+  void SetIPString(const std::string& text);
+  bool Blank() const;
+  void Clear();
+
+  TNotifyEvent OnChange, OnEnter, OnExit;
+  std::function<void(TComponent* sender, uint8_t old_field, uint8_t value)> OnFieldChange;
+
+  bool HandleCommand(WORD code) override;
+  bool HandleNotify(NMHDR* header, LRESULT& result) override;
+
+ protected:
+  bool FilterMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
+
+ private:
+  void Push();
+  uint32_t Packed() const;
+  uint32_t last_address_ = 0;
+  uint8_t fields_[4] = {0, 0, 0, 0};
+  uint8_t range_low_[4] = {0, 0, 0, 0};
+  uint8_t range_high_[4] = {255, 255, 255, 255};
+  bool creating_ = false;
+};
+
+}  // namespace wendle::ui

@@ -356,9 +356,72 @@ HRESULT COleControl::GetExtent(DWORD aspect, LONG, DVTARGETDEVICE*, LPSIZEL size
 
 // --- IConnectionPointContainer --------------------------------------------------------------------
 
+namespace {
+
+// Enumerates the control's one connection point.
+class SinglePointEnumerator final : public IEnumConnectionPoints {
+ public:
+  SinglePointEnumerator(IConnectionPoint* point, ULONG position) : point_(point), position_(position) {
+    point_->AddRef();
+  }
+  virtual ~SinglePointEnumerator() { point_->Release(); }
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
+    if (!object) return E_POINTER;
+    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IEnumConnectionPoints)) {
+      *object = static_cast<IEnumConnectionPoints*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *object = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&references_)); }
+  ULONG STDMETHODCALLTYPE Release() override {
+    const LONG left = InterlockedDecrement(&references_);
+    if (left == 0) delete this;
+    return static_cast<ULONG>(left);
+  }
+  HRESULT STDMETHODCALLTYPE Next(ULONG count, IConnectionPoint** points, ULONG* fetched) override {
+    if (!points) return E_POINTER;
+    ULONG n = 0;
+    if (count > 0 && position_ == 0) {
+      points[0] = point_;
+      point_->AddRef();
+      position_ = 1;
+      n = 1;
+    }
+    if (fetched) *fetched = n;
+    return n == count ? S_OK : S_FALSE;
+  }
+  HRESULT STDMETHODCALLTYPE Skip(ULONG count) override {
+    if (count == 0) return S_OK;
+    const bool skipped = position_ == 0 && count == 1;
+    position_ = 1;
+    return skipped ? S_OK : S_FALSE;
+  }
+  HRESULT STDMETHODCALLTYPE Reset() override {
+    position_ = 0;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE Clone(IEnumConnectionPoints** copy) override {
+    if (!copy) return E_POINTER;
+    *copy = new SinglePointEnumerator(point_, position_);
+    return S_OK;
+  }
+
+ private:
+  IConnectionPoint* point_;
+  ULONG position_;
+  LONG references_ = 1;
+};
+
+}  // namespace
+
 HRESULT COleControl::EnumConnectionPoints(IEnumConnectionPoints** points) {
-  if (points) *points = nullptr;
-  return E_NOTIMPL;
+  if (!points) return E_POINTER;
+  *points = new SinglePointEnumerator(&events_, 0);
+  return S_OK;
 }
 
 HRESULT COleControl::FindConnectionPoint(REFIID iid, IConnectionPoint** point) {

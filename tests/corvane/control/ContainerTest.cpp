@@ -6,6 +6,7 @@
 #include <atomic>
 #include <thread>
 
+#include <olectl.h>
 #include <shlobj.h>
 
 #include "corvane/control/CorvaneIds.h"
@@ -105,6 +106,23 @@ TEST_F(Container, IdentityInterfaces) {
   UINT count = 0;
   container.Dispatch()->GetTypeInfoCount(&count);
   EXPECT_EQ(count, 1u);
+
+  IConnectionPointContainer* points = nullptr;
+  ASSERT_EQ(container.Object()->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void**>(&points)), S_OK);
+  IEnumConnectionPoints* all = nullptr;
+  ASSERT_EQ(points->EnumConnectionPoints(&all), S_OK);
+  IConnectionPoint* point[2] = {};
+  ULONG fetched = 0;
+  EXPECT_EQ(all->Next(2, point, &fetched), S_FALSE);
+  ASSERT_EQ(fetched, 1u);
+  IID iid;
+  point[0]->GetConnectionInterface(&iid);
+  EXPECT_TRUE(IsEqualIID(iid, kDiidDCorvaneEvents));
+  point[0]->Release();
+  all->Release();
+  IConnectionPoint* other = nullptr;
+  EXPECT_EQ(points->FindConnectionPoint(IID_IPropertyNotifySink, &other), CONNECT_E_NOCONNECTION);
+  points->Release();
 }
 
 TEST_F(Container, PropertiesByNameWithoutCamera) {
@@ -146,6 +164,18 @@ TEST_F(Container, MethodsByNameWithoutCamera) {
   EXPECT_EQ(V_VT(&result), VT_BSTR);
   VariantClear(&result);
   EXPECT_EQ(container.Call(L"PlayVideo", {ShortArg(1)}, &result), DISP_E_BADPARAMCOUNT);
+  // Arguments passed by reference, as some script hosts do.
+  short index = 8;
+  VARIANT byRef;
+  VariantInit(&byRef);
+  V_VT(&byRef) = VT_BYREF | VT_I2;
+  V_I2REF(&byRef) = &index;
+  ASSERT_EQ(container.Call(L"SetUserPri", {byRef, ShortArg(1)}, &result), S_OK);
+  EXPECT_EQ(V_I2(&result), -9);
+  index = 0;
+  ASSERT_EQ(container.Call(L"SetUserPri", {byRef, ShortArg(1)}, &result), S_OK);
+  EXPECT_EQ(V_I2(&result), -11);
+  EXPECT_EQ(container.Call(L"SetUserPri", {TextArg(L"abc"), ShortArg(1)}, &result), DISP_E_TYPEMISMATCH);
 }
 
 TEST_F(Container, WorkerMessagesFireEventsInOrderOnTheHostThread) {

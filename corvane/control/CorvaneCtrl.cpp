@@ -38,12 +38,17 @@ std::string ReadFolderKey(const char* name) {
 
 CCorvaneCtrl::CCorvaneCtrl() : COleControl(kDiidDCorvaneEvents), core_(*this) {
   ReadRecordFolders();
+  for (int i = 0; i < 8; ++i)
+    PtzCursors[i] = static_cast<HCURSOR>(LoadImageW(ModuleInstance(), MAKEINTRESOURCEW(213 + i), IMAGE_CURSOR, 0, 0,
+                                                    LR_DEFAULTSIZE));
   ProbeProtectedMode();
 }
 
 CCorvaneCtrl::~CCorvaneCtrl() {
   // The window's destruction stops the workers; it must run while this object is whole.
   DestroyControlWindow();
+  for (HCURSOR& cursor : PtzCursors)
+    if (cursor) DestroyCursor(cursor);
 }
 
 void CCorvaneCtrl::ReadRecordFolders() {

@@ -20,6 +20,8 @@ class CCorvaneCtrl : public COleControl, public ControlHost {
   ~CCorvaneCtrl() override;
 
   CorvaneCore& Core() { return core_; }
+  // The PTZ grid's arrow cursors, resources 213 to 220 in that order.
+  HCURSOR PtzCursor(int index) const { return PtzCursors[index]; }
 
   // --- COleControl -------------------------------------------------------------------------
   REFCLSID GetClassId() const override;
@@ -81,6 +83,7 @@ class CCorvaneCtrl : public COleControl, public ControlHost {
   void DrainWindowQueue();
 
   CorvaneCore core_;
+  HCURSOR PtzCursors[8] = {};
   bool windowsSocketsStarted_ = false;
   void* drawDib_ = nullptr;  // DrawDib context
   std::unique_ptr<Session> monitor_;

@@ -3,6 +3,8 @@
 // is replaced by a failing one.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "corvane/control/CorvaneIds.h"
 #include "corvane/control/Module.h"
 #include "corvane/control/Registration.h"
@@ -112,6 +114,64 @@ TEST_F(RegistrationSteps_, ModuleExportsRegisterAndUnregister) {
   EXPECT_FALSE(ClassesKeyExists(kControlKey));
   EXPECT_EQ(canUnload(), S_OK);  // no object alive
   FreeLibrary(module);
+}
+
+TEST(ModuleResources, StringsBitmapDialogAndCursors) {
+  HMODULE module = LoadLibraryExW(OcxPath().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  ASSERT_NE(module, nullptr);
+  const LANGID chinese = MAKELANGID(LANG_CHINESE, SUBLANG_CHINESE_SIMPLIFIED);  // 2052
+  EXPECT_NE(FindResourceExW(module, MAKEINTRESOURCEW(6), MAKEINTRESOURCEW(1), chinese), nullptr);  // strings 0-15
+  EXPECT_NE(FindResourceExW(module, MAKEINTRESOURCEW(6), MAKEINTRESOURCEW(13), chinese), nullptr);  // 200-207
+  EXPECT_NE(FindResourceExW(module, MAKEINTRESOURCEW(2), MAKEINTRESOURCEW(1), chinese), nullptr);
+  EXPECT_NE(FindResourceExW(module, MAKEINTRESOURCEW(5), MAKEINTRESOURCEW(200), chinese), nullptr);
+  EXPECT_NE(FindResourceExW(module, L"TYPELIB", MAKEINTRESOURCEW(1), chinese), nullptr);
+  for (int id = 213; id <= 220; ++id)
+    EXPECT_NE(FindResourceExW(module, MAKEINTRESOURCEW(12), MAKEINTRESOURCEW(id), chinese), nullptr) << id;
+  FreeLibrary(module);
+
+  module = LoadLibraryW(OcxPath().c_str());
+  for (int id = 213; id <= 220; ++id) {
+    HCURSOR cursor = static_cast<HCURSOR>(LoadImageW(module, MAKEINTRESOURCEW(id), IMAGE_CURSOR, 0, 0, LR_DEFAULTSIZE));
+    ASSERT_NE(cursor, nullptr) << id;
+    ICONINFO info = {};
+    ASSERT_TRUE(GetIconInfo(cursor, &info));
+    EXPECT_FALSE(info.fIcon);
+    EXPECT_EQ(info.xHotspot, 0u);
+    EXPECT_EQ(info.yHotspot, 0u);
+    if (info.hbmMask) DeleteObject(info.hbmMask);
+    if (info.hbmColor) DeleteObject(info.hbmColor);
+    DestroyCursor(cursor);
+  }
+  FreeLibrary(module);
+}
+
+TEST(ModuleResources, VersionResource) {
+  DWORD handle = 0;
+  const DWORD size = GetFileVersionInfoSizeW(OcxPath().c_str(), &handle);
+  ASSERT_GT(size, 0u);
+  std::vector<BYTE> data(size);
+  ASSERT_TRUE(GetFileVersionInfoW(OcxPath().c_str(), 0, size, data.data()));
+  VS_FIXEDFILEINFO* fixed = nullptr;
+  UINT length = 0;
+  ASSERT_TRUE(VerQueryValueW(data.data(), L"\\", reinterpret_cast<void**>(&fixed), &length));
+  EXPECT_EQ(fixed->dwFileVersionMS, 0u);
+  EXPECT_EQ(fixed->dwFileVersionLS, 34u);
+  auto text = [&](const wchar_t* name) {
+    wchar_t* value = nullptr;
+    UINT n = 0;
+    const std::wstring path = std::wstring(L"\\StringFileInfo\\040904b0\\") + name;
+    if (!VerQueryValueW(data.data(), path.c_str(), reinterpret_cast<void**>(&value), &n)) return std::wstring(L"<none>");
+    return std::wstring(value, n ? n - 1 : 0);
+  };
+  EXPECT_EQ(text(L"FileDescription"), L"Corvane ActiveX Control Module");
+  EXPECT_EQ(text(L"ProductName"), L"Corvane ActiveX Control Module");
+  EXPECT_EQ(text(L"FileVersion"), L"0, 0, 0, 34");
+  EXPECT_EQ(text(L"InternalName"), L"Corvane");
+  EXPECT_EQ(text(L"OriginalFilename"), L"Corvane.OCX");
+  EXPECT_EQ(text(L"OLESelfRegister"), L"");
+  DWORD* translation = nullptr;
+  ASSERT_TRUE(VerQueryValueW(data.data(), L"\\VarFileInfo\\Translation", reinterpret_cast<void**>(&translation), &length));
+  EXPECT_EQ(*translation, 0x04B00409u);
 }
 
 }  // namespace

@@ -36,9 +36,14 @@ function(camtools_add_test target)
       FAIL_REGULAR_EXPRESSION "${CAMTOOLS_WINE_FAIL_REGEX}"
       LABELS "wine;${ARG_LABELS}")
   else()
+    # Discovered tests take one label through PROPERTIES (a list would be split into
+    # separate properties); further labels go on the folder, which every test in it inherits.
     gtest_discover_tests(${target}
       DISCOVERY_TIMEOUT 60
-      PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS "native;${ARG_LABELS}")
+      PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS native)
+    if(ARG_LABELS)
+      set_property(DIRECTORY APPEND PROPERTY LABELS ${ARG_LABELS})
+    endif()
   endif()
 endfunction()
 

@@ -131,6 +131,9 @@ TEST_F(Container, PropertiesByNameWithoutCamera) {
   EXPECT_EQ(container.GetNumber(L"Resolution"), 8);
   EXPECT_EQ(container.GetText(L"Model"), L"0.0.0.0");
   EXPECT_EQ(container.GetText(L"IP"), L"0.0.0.0");
+  EXPECT_EQ(container.GetNumber(L"AudioEnabled"), 0);
+  EXPECT_EQ(container.GetNumber(L"IsInProtectMode"), 0);  // not a protected-mode browser
+  EXPECT_EQ(container.GetText(L"Alias"), L"");
   VARIANT name = TextArg(L"cam1");
   EXPECT_EQ(container.Put(L"DefaultFileName", name), S_OK);
   VariantClear(&name);

@@ -1,0 +1,269 @@
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "tests/wendle/app/FakePanel.h"
+#include "tests/wendle/families/RecordingSocket.h"
+#include "wendle/app/Apply.h"
+#include "wendle/app/DeviceList.h"
+#include "wendle/families/Sq610Family.h"
+
+using namespace wendle::app;
+
+namespace {
+
+// What the scripted writer saw.
+struct WriterCall {
+  IDatagramSocket* socket = nullptr;
+  SetRoute route;
+  std::string user, password;
+  TDevInfo next, old;
+};
+std::vector<WriterCall> g_calls;
+bool g_writerResult = true;
+
+bool RecordingWriter(IDatagramSocket& socket, const SetRoute& route, const std::string& user,
+                     const std::string& password, const TDevInfo& next, const TDevInfo& old) {
+  g_calls.push_back({&socket, route, user, password, next, old});
+  return g_writerResult;
+}
+
+class ScriptedServices : public IApplyServices {
+ public:
+  ScriptedServices() {
+    g_calls.clear();
+    g_writerResult = true;
+  }
+  int ShowResMessage(const std::string& text, const std::string& caption, unsigned style) override {
+    messages.push_back(text + "/" + caption + "/" + std::to_string(style));
+    return kAnswerYes;
+  }
+  bool AskAccount(const std::string& presetUser, const std::string& presetPassword, std::string* user,
+                  std::string* password) override {
+    ++asked;
+    askedUser = presetUser;
+    askedPassword = presetPassword;
+    if (duringDialog) duringDialog();
+    if (!answerOk) return false;
+    *user = answerUser;
+    *password = answerPassword;
+    return true;
+  }
+  IDatagramSocket* Socket(WendleEndpoint endpoint) override { return &sockets[endpoint]; }
+  bool HisiConfig(const TDevInfo& record) override {
+    hisi.push_back(record);
+    return true;
+  }
+  SetWriter Writer(std::int32_t family) override { return realWriters ? IApplyServices::Writer(family) : &RecordingWriter; }
+  void SetBusy(bool busy) override { busyLog += busy ? "+" : "-"; }
+  void Sleep(unsigned ms) override { slept += ms; }
+
+  std::map<WendleEndpoint, RecordingSocket> sockets;
+  std::vector<std::string> messages;
+  std::vector<TDevInfo> hisi;
+  int asked = 0;
+  std::string askedUser, askedPassword;
+  bool answerOk = true;
+  std::string answerUser = " operator ", answerPassword = " secret ";
+  std::function<void()> duringDialog;
+  bool realWriters = false;
+  std::string busyLog;
+  unsigned slept = 0;
+};
+
+TDevInfo Device(std::int32_t family) {
+  TDevInfo d;
+  d.Family = family;
+  d.Mac = "001A2B3C4D5E";
+  d.Name = "cam";
+  d.IP = "10.0.0.77";
+  d.Mask = "255.255.255.0";
+  d.Gateway = "10.0.0.1";
+  d.HttpPort = 80;
+  d.IpMode = kIpModeFixed;
+  return d;
+}
+
+enum class Sent { Writer, Library, Nothing };
+
+struct RouteCase {
+  const char* title;
+  std::int32_t family;
+  std::int32_t subType;
+  int dialogs;                // account dialogs shown
+  const char* presetPassword; // in the dialog
+  Sent sent;
+  WendleEndpoint endpoint;
+  std::uint16_t port;
+  const char* user;           // given to the writer
+  const char* password;
+  bool authFields;            // AuthUser/AuthPassword carry the account
+  const char* busy;
+};
+
+const RouteCase kRoutes[] = {
+    {"family 0", 0, 0, 0, "", Sent::Writer, WendleEndpoint::UdpServer1, 4000, "", "", false, ""},
+    {"family 1 sub-type 2", 1, 2, 1, "", Sent::Writer, WendleEndpoint::UdpServer1, 10000, "operator", "secret", false, ""},
+    {"family 1 other sub-type", 1, 1, 0, "", Sent::Nothing, WendleEndpoint::UdpServer1, 0, "", "", false, ""},
+    {"family 2", 2, 0, 1, "", Sent::Writer, WendleEndpoint::UdpServer2, 10000, "operator", "secret", false, ""},
+    {"family 3", 3, 0, 0, "", Sent::Writer, WendleEndpoint::UdpServer3, 10139, "", "", false, ""},
+    {"family 4", 4, 0, 1, "pelut", Sent::Library, WendleEndpoint::Library, 0, "operator", "secret", true, ""},
+    {"family 5", 5, 0, 1, "pelut", Sent::Writer, WendleEndpoint::UdpServer4, 7999, "operator", "secret", true, "+-"},
+    {"family 6", 6, 0, 1, "pelut", Sent::Writer, WendleEndpoint::MulticastSender, 0, "operator", "secret", true, "+-"},
+    {"family 7", 7, 0, 0, "", Sent::Nothing, WendleEndpoint::UdpServer1, 0, "", "", false, ""},
+    {"family 8", 8, 0, 0, "", Sent::Writer, WendleEndpoint::UdpServer5, 6801, "root", "", true, "+-"},
+    {"family 999", 999, 0, 1, "", Sent::Writer, WendleEndpoint::UdpServer1, 10000, "operator", "secret", false, ""},
+};
+
+TEST(Apply, RoutingPerFamily) {
+  WendleSettings settings;
+  settings.adminUser = "root";
+  for (const RouteCase& c : kRoutes) {
+    FakePanel panel;
+    ScriptedServices services;
+    TDevInfo d = Device(c.family);
+    d.SubType = c.subType;
+    ShowSelectedDevice(panel, &d);
+    panel["edName"].text = "renamed";
+    const ApplyResult result = ApplyDevice(panel, services, &d, settings, "CLIENT-ID");
+    EXPECT_EQ(services.asked, c.dialogs) << c.title;
+    if (c.dialogs) {
+      EXPECT_EQ(services.askedUser, "root") << c.title;
+      EXPECT_EQ(services.askedPassword, c.presetPassword) << c.title;
+    }
+    EXPECT_EQ(result.sent, c.sent != Sent::Nothing) << c.title;
+    EXPECT_EQ(result.mac, d.Mac) << c.title;
+    EXPECT_EQ(services.busyLog, c.busy) << c.title;
+    const TDevInfo* next = nullptr;
+    if (c.sent == Sent::Writer) {
+      ASSERT_EQ(g_calls.size(), 1u) << c.title;
+      const WriterCall& call = g_calls[0];
+      EXPECT_EQ(call.socket, &services.sockets[c.endpoint]) << c.title;
+      EXPECT_EQ(call.route.port, c.port) << c.title;
+      EXPECT_EQ(call.route.clientId, c.endpoint == WendleEndpoint::MulticastSender ? "CLIENT-ID" : "") << c.title;
+      EXPECT_EQ(call.user, c.user) << c.title;
+      EXPECT_EQ(call.password, c.password) << c.title;
+      EXPECT_EQ(call.old.Name, "cam") << c.title;
+      next = &call.next;
+    } else if (c.sent == Sent::Library) {
+      ASSERT_EQ(services.hisi.size(), 1u);
+      next = &services.hisi[0];
+    } else {
+      EXPECT_TRUE(g_calls.empty()) << c.title;
+      EXPECT_TRUE(services.hisi.empty()) << c.title;
+    }
+    if (next) {
+      EXPECT_EQ(next->Name, "renamed") << c.title;
+      EXPECT_EQ(next->AuthUser, c.authFields ? c.user : "") << c.title;
+      EXPECT_EQ(next->AuthPassword, c.authFields ? c.password : "") << c.title;
+    }
+  }
+}
+
+TEST(Apply, CancelledDialogSendsNothing) {
+  FakePanel panel;
+  ScriptedServices services;
+  services.answerOk = false;
+  const TDevInfo d = Device(kFamilyMoi);
+  ShowSelectedDevice(panel, &d);
+  const ApplyResult result = ApplyDevice(panel, services, &d, WendleSettings{}, "");
+  EXPECT_EQ(services.asked, 1);
+  EXPECT_FALSE(result.sent);
+  EXPECT_TRUE(g_calls.empty());
+  EXPECT_TRUE(services.messages.empty());
+}
+
+TEST(Apply, Family6WithoutGatewayIsRefusedBeforeTheDialog) {
+  FakePanel panel;
+  ScriptedServices services;
+  const TDevInfo d = Device(kFamilyHds);
+  ShowSelectedDevice(panel, &d);
+  panel["edGateway"].text = "0.0.0.0";
+  const ApplyResult result = ApplyDevice(panel, services, &d, WendleSettings{}, "");
+  EXPECT_FALSE(result.sent);
+  EXPECT_EQ(services.asked, 0);
+  EXPECT_EQ(services.messages, std::vector<std::string>{"IDS_NOGAGEWAY/IDS_ERROR/16"});
+  EXPECT_TRUE(g_calls.empty());
+}
+
+TEST(Apply, EmptyPortStopsBeforeAnything) {
+  FakePanel panel;
+  ScriptedServices services;
+  const TDevInfo d = Device(kFamilyMoi);
+  ShowSelectedDevice(panel, &d);
+  panel["edPort"].text = "";
+  EXPECT_FALSE(ApplyDevice(panel, services, &d, WendleSettings{}, "").sent);
+  EXPECT_EQ(services.asked, 0);
+  EXPECT_EQ(services.messages, std::vector<std::string>{"IDS_INPUTPORT/IDS_WARNING/48"});
+}
+
+TEST(Apply, WriterThatSendsNothingOrFailsKeepsTheEntry) {
+  FakePanel panel;
+  ScriptedServices services;
+  const TDevInfo d = Device(kFamilySq610);
+  ShowSelectedDevice(panel, &d);
+  g_writerResult = false;
+  EXPECT_FALSE(ApplyDevice(panel, services, &d, WendleSettings{}, "").sent);
+  EXPECT_EQ(g_calls.size(), 1u);
+}
+
+TEST(Apply, NothingSelectedDoesNothing) {
+  FakePanel panel;
+  ScriptedServices services;
+  EXPECT_FALSE(ApplyDevice(panel, services, nullptr, WendleSettings{}, "").sent);
+  EXPECT_TRUE(services.messages.empty());
+}
+
+// The account dialog runs a message loop: the timer ages the device out while it is open.
+TEST(Apply, DeviceExpiringDuringTheDialogIsNotTouchedAfterwards) {
+  DeviceList list;
+  TDevInfo reply = Device(kFamilyMoi);
+  list.AddOrUpdate(reply);
+  FakePanel panel;
+  ScriptedServices services;
+  TDevInfo* selected = list.Find(reply.Mac);
+  ShowSelectedDevice(panel, selected);
+  panel["edName"].text = "renamed";
+  services.duringDialog = [&] {
+    for (int tick = 0; tick < 3; ++tick) list.Age();  // frees the entry
+  };
+  const ApplyResult result = ApplyDevice(panel, services, selected, WendleSettings{}, "");
+  ASSERT_TRUE(result.sent);
+  ASSERT_EQ(g_calls.size(), 1u);
+  EXPECT_EQ(g_calls[0].old.Mac, reply.Mac);
+  EXPECT_EQ(g_calls[0].old.Name, "cam");
+  EXPECT_EQ(g_calls[0].next.Name, "renamed");
+  EXPECT_EQ(list.Remove(result.mac), nullptr);  // looked up by key: already gone
+}
+
+// Family 0 end to end through the registered writer: the exact datagram reaches the first server.
+TEST(Apply, Family0SendsItsSetThroughTheFirstServer) {
+  FakePanel panel;
+  ScriptedServices services;
+  services.realWriters = true;
+  TDevInfo d = Device(kFamilySq610);
+  ShowSelectedDevice(panel, &d);
+  panel["edName"].text = "renamed";
+  const ApplyResult result = ApplyDevice(panel, services, &d, WendleSettings{}, "");
+  EXPECT_TRUE(result.sent);
+  TDevInfo next = d;
+  next.Name = "renamed";
+  std::uint8_t expected[kSq610DatagramSize];
+  ASSERT_TRUE(BuildSq610Set(next, d, expected));
+  const auto& sent = services.sockets[WendleEndpoint::UdpServer1].sent;
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].host, "255.255.255.255");
+  EXPECT_EQ(sent[0].port, 4000);
+  EXPECT_EQ(sent[0].bytes, std::vector<std::uint8_t>(expected, expected + kSq610DatagramSize));
+}
+
+TEST(Settings, ReadFromIniWithDefaults) {
+  const std::string text = "[Account]\r\nAdminUser = root\r\n";
+  const WendleSettings s = ReadSettings(wendle::IniText(text.data(), text.size()));
+  EXPECT_EQ(s.adminUser, "root");
+  EXPECT_EQ(s.presetPassword, "pelut");
+  const WendleSettings d = ReadSettings(wendle::IniText());
+  EXPECT_EQ(d.adminUser, "admin");
+}
+
+}  // namespace

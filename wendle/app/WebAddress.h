@@ -1,0 +1,18 @@
+#pragma once
+// The device's web addresses shown in the detail panel: the inner one on the local network and,
+// for a device with a dynamic-DNS account, the outer one under its DDNS name.
+#include <string>
+
+#include "wendle/families/DevInfo.h"
+
+namespace wendle::app {
+
+// Completes the outer address of a device whose DdnsHost has no dot.
+constexpr const char* kDdnsDomainSuffix = ".ddns.example.net";
+
+// "http://" + IP, with ":" + HttpPort when that is not 80.
+std::string InnerUrl(const TDevInfo& device);
+// Empty when DdnsHost or DdnsUser is empty.
+std::string OuterUrl(const TDevInfo& device);
+
+}  // namespace wendle::app

@@ -169,8 +169,6 @@ std::uint32_t ParseAddress(const std::string& text, bool& ok) {
   return host;
 }
 
-}  // namespace
-
 std::uint8_t* BlockBytes(ControlState& s, BlockKind kind) {
   switch (kind) {
     case BlockKind::Management: return s.ManagementParams.bytes.data();
@@ -187,9 +185,10 @@ std::uint8_t* BlockBytes(ControlState& s, BlockKind kind) {
 
 std::uint32_t ParseDottedAddress(const std::string& text) {
   bool ok = false;
-  const std::uint32_t host = ParseAddress(text, ok);
-  return host;
+  return ParseAddress(text, ok);  // all ones when rejected
 }
+
+}  // namespace
 
 AutoValue CorvaneCore::GetBlockField(int dispid, bool& handled) {
   handled = true;

@@ -84,9 +84,12 @@ bool CCorvaneCtrl::OnWindowMessage(UINT message, WPARAM wParam, LPARAM lParam, L
       break;
   }
   if (message >= window_msg::kFirst && message <= window_msg::kLast) {
+    // A host may release the control from inside an event: keep it alive to the handler's end.
+    AddRef();
     if (!core_.HandleWindowMessage(message, static_cast<std::intptr_t>(wParam), static_cast<std::intptr_t>(lParam)))
       WorkerThread::FreeHeapParams(Receiver::ControlWindow, message, wParam, lParam);
     result = 0;
+    Release();  // may end the control; nothing of it is used after this
     return true;
   }
   return false;

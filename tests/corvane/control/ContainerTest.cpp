@@ -243,6 +243,19 @@ TEST_F(Container, BlocksQueuedAtWindowDestructionAreFreedNotDelivered) {
   EXPECT_TRUE(container.Events().empty());
 }
 
+TEST_F(Container, HostMayReleaseTheControlInsideAnEvent) {
+  // The session's end during an alarm fires two events; the host lets go of the control at the
+  // first, and the handler must finish without touching a control that is gone.
+  PostFromWorker({Msg(1025, 0, 1), Msg(1050, 1), Msg(1026, 0)});
+  container.OnEvent([&](DISPID dispid) {
+    if (dispid == 17) container.Destroy();  // OnAlarmStopped
+  });
+  ASSERT_TRUE(TestContainer::PumpUntil([&] { return container.Events().size() >= 3; }));
+  TestContainer::PumpUntil([] { return false; }, 50);
+  EXPECT_EQ(container.EventNames(),
+            (std::vector<std::wstring>{L"OnMonitorConnectResult", L"OnAlarm", L"OnAlarmStopped"}));
+}
+
 TEST_F(Container, SessionThreadStartsAndReportsItsEndBeforeLogin) {
   EXPECT_EQ(CallShort(L"MonitorConnect", {TextArg(L"127.0.0.1"), ShortArg(80), TextArg(L"admin"), TextArg(L"")}), 0);
   EXPECT_EQ(container.GetNumber(L"MonitorStatus"), 1);

@@ -21,6 +21,7 @@ class EventSink final : public IDispatch {
  public:
   explicit EventSink(REFIID iid) : iid_(iid) {}
   std::vector<ReceivedEvent> events;
+  std::function<void(DISPID)> reaction;
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
     if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IDispatch) || IsEqualIID(iid, iid_)) {
@@ -55,6 +56,7 @@ class EventSink final : public IDispatch {
       e.args.back() = (vt == VT_I2 ? L"s:" : vt == VT_I4 ? L"l:" : vt == VT_BSTR ? L"t:" : L"?:") + e.args.back();
     }
     events.push_back(std::move(e));
+    if (reaction) reaction(dispid);
     return S_OK;
   }
 
@@ -312,6 +314,8 @@ bool TestContainer::PumpUntil(const std::function<bool()>& done, DWORD timeoutMs
 }
 
 std::vector<ReceivedEvent>& TestContainer::Events() { return sink_->events; }
+
+void TestContainer::OnEvent(std::function<void(DISPID)> reaction) { sink_->reaction = std::move(reaction); }
 
 std::vector<std::wstring> TestContainer::EventNames() {
   std::vector<std::wstring> names;

@@ -51,6 +51,8 @@ class TestContainer {
   static bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs = 5000);
 
   std::vector<ReceivedEvent>& Events();
+  // Runs inside every event, after it was recorded (a host reacting to an event).
+  void OnEvent(std::function<void(DISPID)> reaction);
   std::vector<std::wstring> EventNames();
 
  private:

@@ -80,7 +80,7 @@ std::string TempPath(const std::string& name) {
 }
 
 bool WaitForFile(const std::string& path) {
-  for (int i = 0; i < 300; ++i) {
+  for (int i = 0; i < 1500; ++i) {  // up to 15 s: a loaded machine starts Python slowly
     if (std::ifstream(path).good()) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }

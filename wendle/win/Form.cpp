@@ -2,6 +2,8 @@
 
 #include <commctrl.h>
 
+#include <memory>
+
 namespace wendle::ui {
 
 namespace {
@@ -14,6 +16,8 @@ LRESULT CALLBACK FormWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   auto* form = static_cast<TForm*>(TControl::FromHandle(hwnd));
   if (!form) return DefWindowProcA(hwnd, msg, wp, lp);
   LRESULT result = 0;
+  const auto handler = form->message_handlers_.find(msg);
+  if (handler != form->message_handlers_.end() && handler->second) return handler->second(wp, lp);
   if (ContainerProc(hwnd, msg, wp, lp, result)) return result;
   switch (msg) {
     case WM_CLOSE:
@@ -50,10 +54,7 @@ TForm::TForm(TComponent* owner, std::string name, TFormBorder border)
 }
 
 TForm::~TForm() {
-  if (created_ && OnDestroy) {
-    auto handler = std::move(OnDestroy);
-    handler(this);
-  }
+  DoDestroy();
   DestroyComponents();
   if (tooltip_) DestroyWindow(tooltip_);
   if (skin_brush_) DeleteObject(skin_brush_);
@@ -100,6 +101,17 @@ void TForm::CenterWindow() {
   SetWindowPos(Handle(), nullptr, area.left + (area.right - area.left - w) / 2,
                area.top + (area.bottom - area.top - h) / 2, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
+
+void TForm::DoDestroy() {
+  if (destroyed_) return;
+  destroyed_ = true;
+  if (created_ && OnDestroy) {
+    auto handler = std::move(OnDestroy);
+    handler(this);
+  }
+}
+
+void TForm::SetMessageHandler(UINT msg, MessageHandler handler) { message_handlers_[msg] = std::move(handler); }
 
 void TForm::Show() {
   if (!shown_once_) {
@@ -208,7 +220,47 @@ TApplication& TApplication::Instance() {
   return app;
 }
 
-void TApplication::Initialize() { RegisterLayerClasses(); }
+namespace {
+constexpr UINT kPostedWork = WM_APP + 1;
+
+LRESULT CALLBACK DispatchWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == kPostedWork) {
+    std::unique_ptr<std::function<void()>> work(reinterpret_cast<std::function<void()>*>(lp));
+    if (work && *work) (*work)();
+    return 0;
+  }
+  return DefWindowProcA(hwnd, msg, wp, lp);
+}
+}  // namespace
+
+void TApplication::Initialize() {
+  RegisterLayerClasses();
+  if (dispatch_) return;
+  WNDCLASSEXA wc{};
+  wc.cbSize = sizeof(wc);
+  wc.lpfnWndProc = DispatchWindowProc;
+  wc.hInstance = LayerInstance();
+  wc.lpszClassName = "WendleDispatch";
+  RegisterClassExA(&wc);
+  dispatch_ = CreateWindowExA(0, "WendleDispatch", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, LayerInstance(), nullptr);
+}
+
+bool TApplication::Post(std::function<void()> work) {
+  if (!dispatch_) return false;
+  auto* boxed = new std::function<void()>(std::move(work));
+  // The receiver owns the work once the post succeeded; on failure it is freed here.
+  if (PostMessageA(dispatch_, kPostedWork, 0, reinterpret_cast<LPARAM>(boxed))) return true;
+  delete boxed;
+  return false;
+}
+
+void TApplication::DropPostedWork() {
+  if (!dispatch_) return;
+  MSG msg;
+  while (PeekMessageA(&msg, dispatch_, kPostedWork, kPostedWork, PM_REMOVE)) {
+    delete reinterpret_cast<std::function<void()>*>(msg.lParam);
+  }
+}
 
 void TApplication::CreateForm(TForm* form) {
   if (!main_form_) main_form_ = form;
@@ -250,6 +302,7 @@ void TApplication::Run() {
 }
 
 void TApplication::Reset() {
+  DropPostedWork();
   MSG msg;
   while (PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
   }

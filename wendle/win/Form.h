@@ -2,6 +2,7 @@
 // showing and the message loop.
 #pragma once
 #include <functional>
+#include <map>
 #include <string>
 
 #include "wendle/win/Component.h"
@@ -37,6 +38,12 @@ class TForm : public TControl {
 
   // Runs OnCreate; called once by whoever constructed the form, after its components exist.
   void DoCreate();
+  // Runs OnDestroy once. A derived form calls it first in its own destructor, while its members still
+  // exist; ~TForm calls it for forms that did not.
+  void DoDestroy();
+  // A handler for a private window message of this form (for example WM_USER + n from a worker).
+  using MessageHandler = std::function<LRESULT(WPARAM wp, LPARAM lp)>;
+  void SetMessageHandler(UINT msg, MessageHandler handler);
   void Show();
   void Hide();
   bool Showing() const;
@@ -62,6 +69,8 @@ class TForm : public TControl {
   bool in_modal_ = false;
   bool shown_once_ = false;
   bool created_ = false;
+  bool destroyed_ = false;
+  std::map<UINT, MessageHandler> message_handlers_;
   HWND tooltip_ = nullptr;
   HBRUSH skin_brush_ = nullptr;
   COLORREF skin_color_ = 0;
@@ -92,8 +101,15 @@ class TApplication {
   void SetBusyCursor(bool busy);
   bool Busy() const { return busy_ > 0; }
 
+  // Runs `work` on the user-interface thread (the thread that called Initialize) from its message loop.
+  // Callable from any thread; never waits. False when the post failed (the work is then dropped here).
+  // Work still queued when the application is Reset is dropped, never run.
+  bool Post(std::function<void()> work);
+
  private:
+  void DropPostedWork();
   TForm* main_form_ = nullptr;
+  HWND dispatch_ = nullptr;
   bool terminated_ = false;
   int busy_ = 0;
 };

@@ -3,6 +3,8 @@
 
 #include <cstdio>
 #include <fstream>
+#include <memory>
+#include <thread>
 
 #include "wendle/win/ComCtrls.h"
 #include "wendle/win/Dialogs.h"
@@ -298,6 +300,62 @@ TEST_F(LayerTest, SkinFileBesideTheProgramIsAccepted) {
   EXPECT_NE(form_->BackgroundBrush(dc), nullptr);
   ReleaseDC(form_->Handle(), dc);
   DeleteFileA(skn.c_str());
+}
+
+TEST_F(LayerTest, WorkPostedFromAThreadRunsOnTheUiThread) {
+  const DWORD ui = GetCurrentThreadId();
+  DWORD ran_on = 0;
+  int runs = 0;
+  std::thread worker([&] {
+    EXPECT_TRUE(Application().Post([&] {
+      ran_on = GetCurrentThreadId();
+      ++runs;
+    }));
+  });
+  worker.join();
+  EXPECT_EQ(runs, 0);  // nothing runs until the loop handles it
+  Application().ProcessMessages();
+  EXPECT_EQ(runs, 1);
+  EXPECT_EQ(ran_on, ui);
+}
+
+TEST_F(LayerTest, QueuedWorkIsFreedNotRunOnReset) {
+  auto token = std::make_shared<int>(0);
+  bool ran = false;
+  EXPECT_TRUE(Application().Post([token, &ran] { ran = true; }));
+  EXPECT_EQ(token.use_count(), 2);
+  Application().Reset();
+  EXPECT_FALSE(ran);
+  EXPECT_EQ(token.use_count(), 1);  // the queued copy was released
+}
+
+TEST_F(LayerTest, PrivateMessageReachesItsHandler) {
+  const UINT kDeviceFound = WM_USER + 1102;
+  LPARAM seen = 0;
+  form_->SetMessageHandler(kDeviceFound, [&](WPARAM, LPARAM lp) -> LRESULT {
+    seen = lp;
+    return 7;
+  });
+  EXPECT_EQ(SendMessageA(form_->Handle(), kDeviceFound, 0, 1234), 7);
+  EXPECT_EQ(seen, 1234);
+}
+
+// OnDestroy runs while the derived form's own members still exist (DoDestroy in its destructor).
+TEST(FormLifetime, OnDestroyRunsOnceBeforeMembersGo) {
+  struct TfrmOwn : TForm {
+    TfrmOwn(std::vector<std::string>& log) : TForm(nullptr, "frmOwn"), log_(log) {
+      names.push_back("adapter");
+      OnDestroy = [this](TComponent*) { log_.push_back("destroy:" + names.front()); };
+      DoCreate();
+    }
+    ~TfrmOwn() override { DoDestroy(); }
+    std::vector<std::string>& log_;
+    std::vector<std::string> names;
+  };
+  Application().Initialize();
+  std::vector<std::string> log;
+  delete new TfrmOwn(log);
+  EXPECT_EQ(log, std::vector<std::string>{"destroy:adapter"});
 }
 
 TEST_F(LayerTest, BusyCursorNests) {

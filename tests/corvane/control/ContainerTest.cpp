@@ -72,6 +72,14 @@ TEST_F(Container, InPlaceActivatesAChildWindowOfTheHost) {
   DWORD misc = 0;
   container.Object()->GetMiscStatus(DVASPECT_CONTENT, &misc);
   EXPECT_EQ(misc, 0x20191u);
+  IOleInPlaceObject* inPlace = nullptr;
+  ASSERT_EQ(container.Object()->QueryInterface(IID_IOleInPlaceObject, reinterpret_cast<void**>(&inPlace)), S_OK);
+  const RECT moved = {5, 5, 105, 85};
+  EXPECT_EQ(inPlace->SetObjectRects(&moved, &moved), S_OK);
+  GetClientRect(window, &rect);
+  EXPECT_EQ(rect.right, 100);
+  EXPECT_EQ(rect.bottom, 80);
+  inPlace->Release();
   LPOLESTR typeName = nullptr;
   ASSERT_EQ(container.Object()->GetUserType(USERCLASSTYPE_FULL, &typeName), S_OK);
   EXPECT_STREQ(typeName, L"Corvane Control");

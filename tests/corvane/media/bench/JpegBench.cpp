@@ -91,15 +91,48 @@ double Measure(double megapixels, F f) {
   return best;
 }
 
-double TurboDecode(const Bytes& jpeg, const Config& c) {
+// Measures two coders in alternating rounds so that both see the same machine load; returns the
+// best round of each in megapixels per second.
+template <class F, class G>
+void MeasurePair(double megapixels, F f, G g, double& bestF, double& bestG) {
+  f();
+  g();
+  bestF = bestG = 0;
+  for (int round = 0; round < 6; ++round) {
+    for (int which = 0; which < 2; ++which) {
+      int runs = 0;
+      const auto start = Clock::now();
+      double elapsed = 0;
+      do {
+        which == 0 ? f() : g();
+        ++runs;
+        elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+      } while (elapsed < 0.08);
+      double& best = which == 0 ? bestF : bestG;
+      if (megapixels * runs / elapsed > best) best = megapixels * runs / elapsed;
+    }
+  }
+}
+
+// Our decoder and libjpeg-turbo's on the same picture.
+void DecodePair(const Bytes& jpeg, const Config& c, double& ours, double& turbo) {
   tjhandle h = tjInitDecompress();
   Bytes out(static_cast<size_t>(c.width) * c.height * 3);
-  const double mps = Measure(c.width * c.height / 1e6, [&] {
-    tjDecompress2(h, jpeg.data(), jpeg.size(), out.data(), c.width, 0, c.height, TJPF_BGR,
-                  TJFLAG_BOTTOMUP | TJFLAG_FASTUPSAMPLE | TJFLAG_ACCURATEDCT);
-  });
+  MeasurePair(
+      c.width * c.height / 1e6,
+      [&] {
+        unsigned char* image = nullptr;
+        uint16_t w, hgt;
+        corvane::DecodeJpegFrame(jpeg.data(), static_cast<uint32_t>(jpeg.size()), &image, &w,
+                                 &hgt, false, false);
+        corvane::FreeJpegImage(image);
+      },
+      [&] {
+        tjDecompress2(h, jpeg.data(), jpeg.size(), out.data(), c.width, 0, c.height, TJPF_BGR,
+                      TJFLAG_BOTTOMUP | TJFLAG_FASTUPSAMPLE | TJFLAG_ACCURATEDCT);
+      },
+      ours, turbo);
   tjDestroy(h);
-  return mps;
 }
 
 // libjpeg-turbo encoding from planar YUV 4:2:0 at quality 70 (no colour conversion, like ours).
@@ -119,11 +152,21 @@ double TurboEncodeYuv(const Bytes& bgr, const Config& c) {
   return mps;
 }
 
-// One line per config: turbo decode MP/s, then one line with turbo encode MP/s per size.
+// Per config "ours turbo" decode MP/s, then turbo encode MP/s per size.
 int TurboChild() {
   for (const Config& c : kConfigs) {
     const Bytes jpeg = TurboEncode(CameraFrame(c.width, c.height), c);
-    std::printf("%.3f\n", TurboDecode(jpeg, c));
+    unsigned char* probe = nullptr;
+    uint16_t pw, ph;
+    if (!corvane::DecodeJpegFrame(jpeg.data(), static_cast<uint32_t>(jpeg.size()), &probe, &pw,
+                                  &ph, false, false)) {
+      std::fprintf(stderr, "corvane refused %dx%d\n", c.width, c.height);
+      return 1;
+    }
+    corvane::FreeJpegImage(probe);
+    double ours = 0, turbo = 0;
+    DecodePair(jpeg, c, ours, turbo);
+    std::printf("%.3f %.3f\n", ours, turbo);
   }
   for (const Config& c : kEncodeConfigs)
     std::printf("%.3f\n", TurboEncodeYuv(CameraFrame(c.width, c.height), c));
@@ -149,9 +192,10 @@ int main(int argc, char** argv) {
   if (argc > 1 && std::strcmp(argv[1], "--turbo-child") == 0) return TurboChild();
 
   const size_t n = sizeof kConfigs / sizeof kConfigs[0];
+  // Each child measures our decoder and libjpeg-turbo's in alternating rounds.
   const std::vector<double> simd = RunChild(argv[0], false);
   const std::vector<double> plain = RunChild(argv[0], true);
-  if (simd.size() != n + 2 || plain.size() != n + 2) {
+  if (simd.size() != 2 * n + 2 || plain.size() != 2 * n + 2) {
     std::fprintf(stderr, "libjpeg-turbo child runs failed\n");
     return 1;
   }
@@ -164,27 +208,13 @@ int main(int argc, char** argv) {
   for (size_t i = 0; i < n; ++i) {
     const Config& c = kConfigs[i];
     const Bytes jpeg = TurboEncode(CameraFrame(c.width, c.height), c);
-    unsigned char* probe = nullptr;
-    uint16_t pw, ph;
-    if (!corvane::DecodeJpegFrame(jpeg.data(), static_cast<uint32_t>(jpeg.size()), &probe, &pw,
-                                  &ph, false, false)) {
-      std::fprintf(stderr, "corvane refused %dx%d\n", c.width, c.height);
-      return 1;
-    }
-    corvane::FreeJpegImage(probe);
-    const double ours = Measure(c.width * c.height / 1e6, [&] {
-      unsigned char* image = nullptr;
-      uint16_t w, h;
-      corvane::DecodeJpegFrame(jpeg.data(), static_cast<uint32_t>(jpeg.size()), &image, &w, &h,
-                               false, false);
-      corvane::FreeJpegImage(image);
-    });
-    const double ratio = ours / plain[i];
+    const double ours = plain[2 * i], turboC = plain[2 * i + 1], turboSimd = simd[2 * i + 1];
+    const double ratio = ours / turboC;
     sumRatio += ratio;
     if (ratio < minRatio) minRatio = ratio;
     std::printf("%4dx%-5d %-4s %3d %7.1f %9.1f %11.1f %10.1f %9.2fx\n", c.width, c.height,
                 c.subsamp == TJSAMP_420 ? "420" : "422", c.quality, jpeg.size() / 1024.0, ours,
-                simd[i], plain[i], ratio);
+                turboSimd, turboC, ratio);
   }
   std::printf("decoder vs libjpeg-turbo without SIMD: mean %.2fx, worst %.2fx\n\n", sumRatio / n,
               minRatio);
@@ -208,8 +238,8 @@ int main(int argc, char** argv) {
       corvane::EncodeJpegFrame(yuv.data(), 0, out.data(), c.width, c.height,
                                static_cast<int>(out.size()));
     });
-    std::printf("%4dx%-5d %9.1f %11.1f %10.1f %9.2fx\n", c.width, c.height, ours, simd[n + k],
-                plain[n + k], ours / plain[n + k]);
+    std::printf("%4dx%-5d %9.1f %11.1f %10.1f %9.2fx\n", c.width, c.height, ours, simd[2 * n + k],
+                plain[2 * n + k], ours / plain[2 * n + k]);
   }
   return 0;
 }

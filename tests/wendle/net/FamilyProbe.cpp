@@ -5,14 +5,18 @@
 //   mode=<IpMode> version=<Version>
 // Options: --seconds N (default 2); --target ADDR sends to ADDR instead of the broadcast address
 // (loopback runs outside a private network); --port FAMILY=PORT changes a family's destination port.
+// Without --target it broadcasts, and so refuses to run unless every adapter it sees lies in the
+// subnets that scripts/netns announces in NETNS_SUBNETS (the private test network).
 #include <winsock2.h>
 #include <ws2tcpip.h>
+#include <iphlpapi.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -57,6 +61,59 @@ std::uint16_t StartPort(WendleEndpoint endpoint) {
   }
 }
 
+std::uint32_t HostOrder(const char* dotted) {
+  in_addr a = {};
+  return inet_pton(AF_INET, dotted, &a) == 1 ? ntohl(a.s_addr) : 0;
+}
+
+// True when NETNS_SUBNETS is set and every adapter address lies in one of its subnets.
+bool InsidePrivateTestNetwork(std::string* why) {
+  const char* text = std::getenv("NETNS_SUBNETS");
+  if (!text || !*text) {
+    *why = "NETNS_SUBNETS is not set";
+    return false;
+  }
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> subnets;  // network, mask
+  std::stringstream in(text);
+  for (std::string item; std::getline(in, item, ',');) {
+    const auto slash = item.find('/');
+    const int prefix = slash == std::string::npos ? -1 : std::atoi(item.c_str() + slash + 1);
+    if (prefix < 8 || prefix > 32) {
+      *why = "bad subnet " + item;
+      return false;
+    }
+    const std::uint32_t mask = prefix == 32 ? 0xFFFFFFFFu : ~(0xFFFFFFFFu >> prefix);
+    subnets.emplace_back(HostOrder(item.substr(0, slash).c_str()) & mask, mask);
+  }
+  ULONG size = 0;
+  if (GetAdaptersInfo(nullptr, &size) != ERROR_BUFFER_OVERFLOW) {
+    *why = "no adapter";
+    return false;
+  }
+  std::vector<unsigned char> buffer(size);
+  auto* first = reinterpret_cast<IP_ADAPTER_INFO*>(buffer.data());
+  if (GetAdaptersInfo(first, &size) != ERROR_SUCCESS) {
+    *why = "adapter list unreadable";
+    return false;
+  }
+  int seen = 0;
+  for (const IP_ADAPTER_INFO* a = first; a; a = a->Next) {
+    for (const IP_ADDR_STRING* ip = &a->IpAddressList; ip; ip = ip->Next) {
+      const std::uint32_t address = HostOrder(ip->IpAddress.String);
+      if (address == 0) continue;
+      ++seen;
+      bool inside = false;
+      for (const auto& subnet : subnets) inside = inside || (address & subnet.second) == subnet.first;
+      if (!inside) {
+        *why = std::string("adapter address ") + ip->IpAddress.String + " is outside the private network";
+        return false;
+      }
+    }
+  }
+  if (seen == 0) *why = "no adapter address";
+  return seen > 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -70,6 +127,11 @@ int main(int argc, char** argv) {
       const char* eq = std::strchr(argv[i + 1], '=');
       if (eq) ports[std::atoi(argv[i + 1])] = static_cast<std::uint16_t>(std::atoi(eq + 1));
     }
+  }
+  std::string why;
+  if (target.empty() && !InsidePrivateTestNetwork(&why)) {
+    std::fprintf(stderr, "wendle_family_probe: refusing to broadcast: %s\n", why.c_str());
+    return 3;
   }
   WSADATA wsa;
   WSAStartup(MAKEWORD(2, 2), &wsa);

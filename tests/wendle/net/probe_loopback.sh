@@ -24,3 +24,10 @@ cat "$work/out.txt"
 grep -q '^family=0 mac=0011223344AA name=Probe SQ ip=10.77.0.30 mask=255.255.255.0 gateway=10.77.0.1 port=8080 mode=2 version=V1.0.0' "$work/out.txt"
 grep -q '^family=2 mac=CAMPROBE0001 name=Probe cam ip=10.77.0.20 mask=255.255.255.0 gateway=10.77.0.1 port=81 mode=2 version=4.2.0.1:1.0.0.5' "$work/out.txt"
 echo "probe found both simulated devices"
+# Without a target it would broadcast: outside the private network it must refuse.
+if NETNS_SUBNETS=198.51.100.0/24 "$wine_run" "$probe" --seconds 1 > "$work/refused.txt" 2>&1; then
+  echo "FAILED: the probe broadcast outside the private network" >&2
+  exit 1
+fi
+grep -q "refusing to broadcast" "$work/refused.txt"
+echo "probe refuses to broadcast here"

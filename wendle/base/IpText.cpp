@@ -8,15 +8,40 @@ namespace wendle {
 
 namespace {
 
-// A decimal part of 1..3 digits with a value up to 255.
+// A part read the way the platform's string-to-integer conversion reads it (leading blanks, an optional
+// sign, decimal digits or "$"/"0x" hexadecimal), accepted only when its value is 0..255: an octet out of
+// range is an error, never wrapped to its low 8 bits.
 bool ParseOctet(const std::string& part, uint8_t& value) {
-  if (part.empty() || part.size() > 3) return false;
-  unsigned v = 0;
-  for (char c : part) {
-    if (c < '0' || c > '9') return false;
-    v = v * 10 + static_cast<unsigned>(c - '0');
+  size_t i = 0;
+  while (i < part.size() && part[i] == ' ') ++i;
+  bool negative = false;
+  if (i < part.size() && (part[i] == '+' || part[i] == '-')) negative = part[i++] == '-';
+  unsigned base = 10;
+  if (i < part.size() && part[i] == '$') {
+    base = 16;
+    ++i;
+  } else if (i + 1 < part.size() && part[i] == '0' && (part[i + 1] == 'x' || part[i + 1] == 'X')) {
+    base = 16;
+    i += 2;
   }
-  if (v > 255) return false;
+  if (i >= part.size()) return false;
+  unsigned v = 0;
+  for (; i < part.size(); ++i) {
+    const char c = part[i];
+    unsigned digit;
+    if (c >= '0' && c <= '9') {
+      digit = static_cast<unsigned>(c - '0');
+    } else if (base == 16 && c >= 'a' && c <= 'f') {
+      digit = static_cast<unsigned>(c - 'a' + 10);
+    } else if (base == 16 && c >= 'A' && c <= 'F') {
+      digit = static_cast<unsigned>(c - 'A' + 10);
+    } else {
+      return false;
+    }
+    v = v * base + digit;
+    if (v > 255) return false;
+  }
+  if (negative && v != 0) return false;
   value = static_cast<uint8_t>(v);
   return true;
 }

@@ -11,9 +11,9 @@ using IpBytes = std::array<uint8_t, 4>;
 // The four bytes in decimal joined by ".", first byte first.
 std::string BytesToIpString(const IpBytes& bytes);
 
-// The text's four parts separated by "." (the fourth part ends at a further "." or at the end), each a
-// decimal integer 0..255. False for a missing or non-numeric part and for a part above 255 (300 is not
-// read as 44); `out` is then left unchanged.
+// The text's four parts separated by "." (the fourth part ends at a further "." or at the end), each an
+// integer 0..255 (decimal, or hexadecimal after "$" or "0x"; leading blanks allowed). False for a missing
+// or non-numeric part and for a part out of range (300 is not read as 44); `out` is then left unchanged.
 bool TryIpStringToBytes(const std::string& text, IpBytes& out);
 
 // A packed address (first octet in bits 24-31) as dotted text.

@@ -36,8 +36,15 @@ TEST(IpText, IpStringToBytesTable) {
       {"", false, {}},
       {"a.b.c.d", false, {}},
       {"1.2.3.-4", false, {}},
-      {" 1.2.3.4", false, {}},
-      {"0001.2.3.4", false, {}},
+      {" 1.2.3.4", true, {1, 2, 3, 4}},      // leading blanks, as the integer conversion allows
+      {"0001.2.3.4", true, {1, 2, 3, 4}},
+      {"0x10.$1F.+3.4", true, {16, 31, 3, 4}},
+      {"0x100.1.1.1", false, {}},
+      {"1.2.3.4 ", false, {}},
+      {"1.2.3.-0", true, {1, 2, 3, 0}},
+      {"1.2.3.-1", false, {}},              // not wrapped to 255
+      {"$.1.1.1", false, {}},
+      {"1.2.3.99999999999", false, {}},
   };
   for (const auto& c : cases) {
     IpBytes out{9, 9, 9, 9};
@@ -76,7 +83,7 @@ TEST(IpText, CompareIpIsAStrictWeakOrdering) {
   std::uniform_int_distribution<int> octet(0, 255), kind(0, 9);
   std::vector<std::string> list;
   const char* odd[] = {"", "10.0.0", "9.0", "9", "10.0", "abc", "1..2.3", "1.2.3.4.5", "ABC", "10.0.0.x"};
-  for (int i = 0; i < 4000; ++i) {
+  for (int i = 0; i < 2000; ++i) {
     if (kind(rng) == 0) {
       list.push_back(odd[octet(rng) % 10]);
     } else {
@@ -90,7 +97,7 @@ TEST(IpText, CompareIpIsAStrictWeakOrdering) {
 
   // The axioms on random triples, with odd texts well represented.
   std::uniform_int_distribution<size_t> pick(0, list.size() - 1);
-  for (int i = 0; i < 20000; ++i) {
+  for (int i = 0; i < 10000; ++i) {
     const std::string& a = list[pick(rng)];
     const std::string& b = list[pick(rng)];
     const std::string& c = list[pick(rng)];

@@ -1,8 +1,8 @@
 // Demo and integration driver for Tallowmere (test tooling, not part of the program): builds the real
 // controller and window, searches for a while, optionally sets one camera's network and uploads a
 // file to one camera by filling in and pressing the real dialogs, prints the list and the messages,
-// and saves a PNG of the main window. It broadcasts, so it refuses to run where it sees any interface
-// but loopback and veth ends (that is, outside a private network namespace) unless told otherwise.
+// and saves a PNG of the main window. It broadcasts, so it refuses to run outside the private test
+// network that scripts/netns makes unless told otherwise.
 //
 //   tallowmere_demo [--seconds N] [--settle N] [--first-screenshot FILE] [--screenshot FILE]
 //                   [--set-network ID,IP,MASK,GATEWAY,DNS,PORT,USER,PASSWORD]
@@ -10,10 +10,6 @@
 //                   [--upload-firmware ID,FILE,USER,PASSWORD] [--upload-webui ID,FILE,USER,PASSWORD]
 //                   [--allow-host-network]
 #include <ifaddrs.h>
-#include <linux/ethtool.h>
-#include <linux/sockios.h>
-#include <net/if.h>
-#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -35,33 +31,9 @@
 #include "tallowmere/AppController.h"
 #include "tallowmere/CustomTableView.h"
 #include "tallowmere/Localization.h"
+#include "support/PrivateNetGuard.h"
 
 namespace {
-
-// True when every interface apart from loopback is one end of a veth pair (driver "veth"), as in the
-// private networks of the integration runs; a real adapter means the machine's own network.
-bool SeesOnlyPrivateInterfaces() {
-  ifaddrs* list = nullptr;
-  if (getifaddrs(&list) != 0) return false;
-  const int s = ::socket(AF_INET, SOCK_DGRAM, 0);
-  bool onlyVeth = s >= 0;
-  int veths = 0;
-  for (const ifaddrs* i = list; i && onlyVeth; i = i->ifa_next) {
-    if (!i->ifa_name || (i->ifa_flags & IFF_LOOPBACK)) continue;
-    ethtool_drvinfo info{};
-    info.cmd = ETHTOOL_GDRVINFO;
-    ifreq request{};
-    std::strncpy(request.ifr_name, i->ifa_name, IFNAMSIZ - 1);
-    request.ifr_data = reinterpret_cast<char*>(&info);
-    if (ioctl(s, SIOCETHTOOL, &request) != 0 || std::strcmp(info.driver, "veth") != 0)
-      onlyVeth = false;
-    else
-      ++veths;
-  }
-  if (s >= 0) ::close(s);
-  freeifaddrs(list);
-  return onlyVeth && veths > 0;
-}
 
 void Pump(int ms) {
   QElapsedTimer t;
@@ -134,8 +106,9 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  if (!allowHost && !SeesOnlyPrivateInterfaces()) {
-    std::fprintf(stderr, "refusing to broadcast: interfaces other than loopback and veth are visible\n");
+  std::string why;
+  if (!allowHost && !InsidePrivateTestNetwork(&why)) {
+    std::fprintf(stderr, "refusing to broadcast: %s\n", why.c_str());
     return 3;
   }
 

@@ -199,30 +199,6 @@ bool CRecv_u::GetNext(void* destination, std::int32_t count) {
   return true;
 }
 
-bool CRecv_u::GetNext(std::int16_t* value) {
-  std::uint16_t v;
-  if (!value || !GetNext(&v)) return false;
-  *value = static_cast<std::int16_t>(v);
-  return true;
-}
-bool CRecv_u::GetNext(std::uint16_t* value) {
-  std::uint8_t b[2];
-  if (!value || !GetNext(static_cast<void*>(b), 2)) return false;
-  *value = LoadU16(b);
-  return true;
-}
-bool CRecv_u::GetNext(std::int32_t* value) {
-  std::uint32_t v;
-  if (!value || !GetNext(&v)) return false;
-  *value = static_cast<std::int32_t>(v);
-  return true;
-}
-bool CRecv_u::GetNext(std::uint32_t* value) {
-  std::uint8_t b[4];
-  if (!value || !GetNext(static_cast<void*>(b), 4)) return false;
-  *value = LoadU32(b);
-  return true;
-}
 
 // ---------------------------------------------------------------- CRecv_t
 
@@ -303,27 +279,3 @@ bool CRecv_t::GetNext(void* destination, std::int32_t count) {
   return true;
 }
 
-bool CRecv_t::GetNext(std::int16_t* value) {
-  std::uint16_t v;
-  if (!value || !GetNext(&v)) return false;
-  *value = static_cast<std::int16_t>(v);
-  return true;
-}
-bool CRecv_t::GetNext(std::uint16_t* value) {
-  std::uint8_t b[2];
-  if (!value || !GetNext(static_cast<void*>(b), 2)) return false;
-  *value = LoadU16(b);
-  return true;
-}
-bool CRecv_t::GetNext(std::int32_t* value) {
-  std::uint32_t v;
-  if (!value || !GetNext(&v)) return false;
-  *value = static_cast<std::int32_t>(v);
-  return true;
-}
-bool CRecv_t::GetNext(std::uint32_t* value) {
-  std::uint8_t b[4];
-  if (!value || !GetNext(static_cast<void*>(b), 4)) return false;
-  *value = LoadU32(b);
-  return true;
-}

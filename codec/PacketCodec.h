@@ -69,8 +69,36 @@ class CSend {
 // XORs a payload with the 8-byte key when the flag is exactly 1 (the scrambling is its own inverse).
 void UnscramblePayload(std::uint8_t flag, const std::uint8_t key[8], std::uint8_t* payload, std::uint32_t length);
 
+// The typed forms of GetNext that both parsers share: raw text and byte arrays, and 1-, 2- and
+// 4-byte little-endian integers, each on top of the parser's own GetNext(destination, count).
+template <class Parser>
+class TypedFieldReader {
+ public:
+  bool GetNext(char* text, std::int32_t count) { return Self().GetNext(static_cast<void*>(text), count); }
+  bool GetNext(unsigned char* bytes, std::int32_t count) { return Self().GetNext(static_cast<void*>(bytes), count); }
+  bool GetNext(std::int8_t* value) { return Self().GetNext(static_cast<void*>(value), 1); }
+  bool GetNext(std::uint8_t* value) { return Self().GetNext(static_cast<void*>(value), 1); }
+  bool GetNext(std::int16_t* value) { return ReadLittleEndian(value); }
+  bool GetNext(std::uint16_t* value) { return ReadLittleEndian(value); }
+  bool GetNext(std::int32_t* value) { return ReadLittleEndian(value); }
+  bool GetNext(std::uint32_t* value) { return ReadLittleEndian(value); }
+
+ private:
+  Parser& Self() { return static_cast<Parser&>(*this); }
+
+  template <class Int>
+  bool ReadLittleEndian(Int* value) {
+    std::uint8_t b[sizeof(Int)];
+    if (!value || !Self().GetNext(static_cast<void*>(b), static_cast<std::int32_t>(sizeof(Int)))) return false;
+    std::uint32_t v = 0;
+    for (std::size_t i = sizeof(Int); i-- > 0;) v = (v << 8) | b[i];
+    *value = static_cast<Int>(v);
+    return true;
+  }
+};
+
 // Parses one datagram holding exactly one packet.
-class CRecv_u {
+class CRecv_u : public TypedFieldReader<CRecv_u> {
  public:
   static constexpr std::int32_t kBufferSize = 102400;
 
@@ -81,15 +109,8 @@ class CRecv_u {
 
   bool CheckCommand(std::int16_t* command, const char* tag);
 
+  using TypedFieldReader::GetNext;
   bool GetNext(void* destination, std::int32_t count);
-  bool GetNext(char* text, std::int32_t count) { return GetNext(static_cast<void*>(text), count); }
-  bool GetNext(unsigned char* bytes, std::int32_t count) { return GetNext(static_cast<void*>(bytes), count); }
-  bool GetNext(std::int8_t* value) { return GetNext(static_cast<void*>(value), 1); }
-  bool GetNext(std::uint8_t* value) { return GetNext(static_cast<void*>(value), 1); }
-  bool GetNext(std::int16_t* value);
-  bool GetNext(std::uint16_t* value);
-  bool GetNext(std::int32_t* value);
-  bool GetNext(std::uint32_t* value);
 
   std::int32_t Length() const { return length_; }
 
@@ -101,7 +122,7 @@ class CRecv_u {
 };
 
 // Parses packets out of a TCP byte stream.
-class CRecv_t {
+class CRecv_t : public TypedFieldReader<CRecv_t> {
  public:
   // No camera frame comes near this; a larger announced payload ends the connection.
   static constexpr std::uint32_t kMaxPayloadLength = 8u * 1024u * 1024u;
@@ -119,15 +140,8 @@ class CRecv_t {
   // CheckCommand keeps returning false: the caller must end the connection.
   bool PayloadTooLarge() const { return too_large_; }
 
+  using TypedFieldReader::GetNext;
   bool GetNext(void* destination, std::int32_t count);
-  bool GetNext(char* text, std::int32_t count) { return GetNext(static_cast<void*>(text), count); }
-  bool GetNext(unsigned char* bytes, std::int32_t count) { return GetNext(static_cast<void*>(bytes), count); }
-  bool GetNext(std::int8_t* value) { return GetNext(static_cast<void*>(value), 1); }
-  bool GetNext(std::uint8_t* value) { return GetNext(static_cast<void*>(value), 1); }
-  bool GetNext(std::int16_t* value);
-  bool GetNext(std::uint16_t* value);
-  bool GetNext(std::int32_t* value);
-  bool GetNext(std::uint32_t* value);
 
   std::int32_t PayloadLength() const { return static_cast<std::int32_t>(payload_.size()); }
   std::size_t StreamLength() const { return stream_.size() - start_; }

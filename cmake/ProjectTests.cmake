@@ -59,3 +59,15 @@ function(camtools_add_script_test name)
     FAIL_REGULAR_EXPRESSION "${CAMTOOLS_WINE_FAIL_REGEX}"
     LABELS "integration;${ARG_LABELS}")
 endfunction()
+
+# Adds every sub-folder of the current folder that has a CMakeLists.txt, in name order: each
+# sub-folder is one concern that owns its build.
+function(camtools_add_subfolders)
+  file(GLOB subdirs LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  list(SORT subdirs)
+  foreach(dir ${subdirs})
+    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
+      add_subdirectory(${dir})
+    endif()
+  endforeach()
+endfunction()

@@ -1,4 +1,4 @@
-#include "wendle/win/Dialogs.h"
+#include "wendle/win/Layer.h"
 
 #include <gtest/gtest.h>
 

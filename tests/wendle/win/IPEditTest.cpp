@@ -115,6 +115,20 @@ void Type(HWND field, const std::string& text) {
   for (char c : text) SendMessageA(field, WM_CHAR, static_cast<WPARAM>(c), 0);
 }
 
+TEST_F(IPEditTest, FocusEventsReachOnEnterAndOnExit) {
+  int enters = 0, exits = 0;
+  edit_->OnEnter = [&](TComponent*) { ++enters; };
+  edit_->OnExit = [&](TComponent*) { ++exits; };
+  const std::vector<HWND> fields = OctetEdits(edit_->Handle());
+  ASSERT_EQ(fields.size(), 4u);
+  SetFocus(fields[1]);
+  Application().ProcessMessages();
+  other_->SetFocus();
+  Application().ProcessMessages();
+  EXPECT_GE(enters, 1);
+  EXPECT_GE(exits, 1);
+}
+
 // The user types into the fourth octet; once the control reports the field change, Field3 has it.
 TEST_F(IPEditTest, TypedFourthOctetReachesField3) {
   std::vector<std::pair<int, int>> reported;

@@ -139,3 +139,26 @@ TEST(ReadHandler, OversizedDatagramIsDropped) {
 }
 
 }  // namespace
+
+#include "wendle/app/SubnetGuard.h"
+
+namespace {
+
+TEST(SubnetGuard, OnlyThePrivateNetworksAddressesPass) {
+  std::vector<Subnet> nets;
+  ASSERT_TRUE(ParseSubnets("10.77.0.0/24,10.78.0.0/24", &nets));
+  ASSERT_EQ(nets.size(), 2u);
+  EXPECT_TRUE(AddressesInsideSubnets({"10.77.0.1", "127.0.0.1"}, nets));
+  EXPECT_TRUE(AddressesInsideSubnets({"10.77.0.1", "10.78.0.200"}, nets));
+  EXPECT_FALSE(AddressesInsideSubnets({"10.77.0.1", "192.168.1.5"}, nets));
+  EXPECT_FALSE(AddressesInsideSubnets({"10.77.1.1"}, nets));
+  EXPECT_FALSE(AddressesInsideSubnets({"127.0.0.1"}, nets));  // no adapter of the namespace at all
+  EXPECT_FALSE(AddressesInsideSubnets({}, nets));
+  EXPECT_FALSE(AddressesInsideSubnets({"junk"}, nets));
+  for (const char* bad : {"", "10.77.0.0", "10.77.0.0/", "10.77.0.0/4", "10.77.0.0/33", "10.77.0/24", "a/24",
+                          "10.77.0.0/24,"}) {
+    EXPECT_FALSE(ParseSubnets(bad, &nets)) << bad;
+  }
+}
+
+}  // namespace

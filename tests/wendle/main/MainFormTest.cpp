@@ -1,0 +1,335 @@
+// The main window under Wine on loopback: every broadcast and multicast send of the form is pointed
+// at a probe socket of the test, which also plays the devices.
+#include <gtest/gtest.h>
+
+#include <winsock2.h>
+#include <ws2tcpip.h>
+
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "wendle/families/MoiFamily.h"
+#include "wendle/families/Sq610Family.h"
+#include "wendle/main/Main.h"
+#include "wendle/main/TestDriver.h"
+#include "wendle/win/Dialogs.h"
+#include "wendle/win/StrRes.h"
+
+using namespace wendle::main;
+using namespace wendle::ui;
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes Sq610Reply(const std::uint8_t mac[6], const std::string& name, const std::uint8_t ip[4]) {
+  Bytes d(256, 0);
+  std::uint8_t* p = d.data();
+  std::memcpy(p, "SQ610", 5);
+  p += 5;
+  auto item = [&](std::uint8_t tag, std::uint8_t length, const void* value, std::size_t size) {
+    *p++ = tag;
+    *p++ = length;
+    std::memcpy(p, value, size);
+    p += length;
+  };
+  const std::uint8_t mask[4] = {255, 255, 255, 0}, gateway[4] = {ip[0], ip[1], ip[2], 1};
+  const std::uint8_t port[4] = {80, 0, 0, 0}, mode[4] = {0, 0, 2, 0};
+  item(kSq610Mac, 6, mac, 6);
+  item(kSq610Name, 16, name.data(), name.size());
+  item(kSq610Version, 16, "V1.0", 4);
+  item(kSq610Ip, 4, ip, 4);
+  item(kSq610Mask, 4, mask, 4);
+  item(kSq610Gateway, 4, gateway, 4);
+  item(kSq610HttpPort, 4, port, 4);
+  item(kSq610IpMode, 4, mode, 4);
+  return d;
+}
+
+Bytes MoiReply(const std::string& id, const std::string& alias, const std::uint8_t ip[4]) {
+  Bytes d(23 + 64, 0);
+  std::memcpy(d.data(), "MO_I", 4);
+  d[4] = 1;    // search reply
+  d[15] = 64;  // payload length
+  std::uint8_t* p = d.data() + 23;
+  std::memcpy(p, id.data(), id.size());
+  std::memcpy(p + 13, alias.data(), alias.size());
+  const std::uint8_t rest[16] = {255, 255, 255, 0, ip[0], ip[1], ip[2], 1, ip[0], ip[1], ip[2], 1, 0, 0, 0, 0};
+  std::memcpy(p + 34, ip, 4);
+  std::memcpy(p + 38, rest, 16);
+  const std::uint8_t versions[8] = {4, 2, 0, 1, 1, 0, 0, 5};
+  std::memcpy(p + 54, versions, 8);
+  p[62] = 0;  // port 80 in network order
+  p[63] = 80;
+  return d;
+}
+
+class MainFormTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    probe_ = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+    ASSERT_NE(probe_, INVALID_SOCKET);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(probe_, reinterpret_cast<sockaddr*>(&local), sizeof local), 0);
+    int size = sizeof local;
+    getsockname(probe_, reinterpret_cast<sockaddr*>(&local), &size);
+    probePort_ = ntohs(local.sin_port);
+    const DWORD timeout = 300;
+    setsockopt(probe_, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout), sizeof timeout);
+
+    Application().Initialize();
+    Application().Reset();
+    SetMessageBoxHook([this](const std::string& text, const std::string&, unsigned) {
+      boxes_.push_back(text);
+      return IDYES;
+    });
+    TMainOptions options;
+    options.settings.adminUser = "root";
+    const std::uint16_t port = probePort_;
+    options.rewrite = [port](std::string& host, std::uint16_t& to) {
+      if (host == "255.255.255.255" || host == "239.255.255.250") {
+        host = "127.0.0.1";
+        to = port;
+      }
+      return true;
+    };
+    options.multicastInterface = "127.0.0.1";
+    options.libraryPath = "Z:\\nonexistent\\SORRELClient.dll";
+    options.timerEnabled = false;
+    form_ = new TfrmMain(nullptr, options);
+    Application().CreateForm(form_);
+  }
+
+  void TearDown() override {
+    delete form_;
+    SetMessageBoxHook(nullptr);
+    SetModalHook(nullptr);
+    closesocket(probe_);
+  }
+
+  // Every datagram waiting at the probe.
+  std::vector<Bytes> Drain() {
+    std::vector<Bytes> got;
+    for (;;) {
+      Bytes buffer(9000);
+      const int n = recv(probe_, reinterpret_cast<char*>(buffer.data()), static_cast<int>(buffer.size()), 0);
+      if (n < 0) break;
+      buffer.resize(static_cast<std::size_t>(n));
+      got.push_back(buffer);
+    }
+    return got;
+  }
+
+  void SendToForm(int receiver, const Bytes& data) {
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    to.sin_port = htons(form_->Receiver(receiver).Port());
+    sendto(probe_, reinterpret_cast<const char*>(data.data()), static_cast<int>(data.size()), 0,
+           reinterpret_cast<sockaddr*>(&to), sizeof to);
+  }
+
+  template <typename Done>
+  bool PumpUntil(Done done) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < end) {
+      Application().ProcessMessages();
+      if (done()) return true;
+      ::Sleep(5);
+    }
+    return false;
+  }
+
+  void ListTwoDevices() {
+    const std::uint8_t mac[6] = {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E}, ip0[4] = {10, 77, 0, 20},
+                       ip2[4] = {10, 77, 0, 9};
+    SendToForm(0, Sq610Reply(mac, "porch", ip0));
+    SendToForm(1, MoiReply("CAM0001", "yard", ip2));
+    ASSERT_TRUE(PumpUntil([&] { return form_->ListView->ItemCount() == 2; }));
+  }
+
+  SOCKET probe_ = INVALID_SOCKET;
+  std::uint16_t probePort_ = 0;
+  TfrmMain* form_ = nullptr;
+  std::vector<std::string> boxes_;
+};
+
+TEST_F(MainFormTest, StartsWithItsComponentsAndEndpoints) {
+  EXPECT_EQ(form_->Caption(), "Search Tool");
+  EXPECT_EQ(form_->ClientWidth(), 645);
+  EXPECT_EQ(form_->ClientHeight(), 439);
+  for (const char* name :
+       {"Timer1", "btnFind", "btnApply", "btnClose", "img1", "SkinData1", "TeGroupBox1", "lblCard", "cmbCards",
+        "Label1", "edCurIP", "Label7", "edCurSubmask", "Label9", "edCurGate", "Label10", "edCurDNS", "Label12",
+        "edCurDNS2", "btnFill", "TeGroupBox2", "ListView", "lblDevNum", "spbExport", "TeGroupBox3", "PageControl",
+        "tabGeneral", "tabOther", "SaveDialog1", "OpenDialog1", "Label3", "edName", "Label8", "edPort", "lblDataPort",
+        "edDataPort", "Label4", "cmbIPAss", "cmbIPAssBak", "lblIP", "edIP", "lblSubmask", "edSubMask", "lblGateway",
+        "edGateway", "rbDns_Fix", "rbDns_Auto", "lblDnsServer", "edDNSServer", "lblDnsServer2", "edDnsServer2",
+        "Label5", "edUrl", "spbOpen", "Label6", "edOuterUrl", "spbCheckOuterUrl", "spbOpenOuterUrl", "Label11",
+        "edVersion", "lblPreMac", "lblMac", "Label2", "edDDnsPwd", "btnUpgrade"})
+    EXPECT_NE(form_->FindComponent(name), nullptr) << name;
+  EXPECT_EQ(form_->cmbIPAssBak->ItemObject(2), 2);
+  EXPECT_EQ(form_->ListView->ColumnCaption(2), "IP");
+  EXPECT_EQ(form_->ClientIdText().size(), 36u);
+  for (int i = 0; i < 5; ++i) EXPECT_TRUE(form_->Receiver(i).Active()) << i;
+  EXPECT_GE(form_->Receiver(0).Port(), 9999);
+  EXPECT_GE(form_->Receiver(1).Port(), 10000);
+  EXPECT_NE(form_->Receiver(0).Port(), form_->Receiver(1).Port());
+}
+
+TEST_F(MainFormTest, ShowSendsTheBurstAndClosesCleanly) {
+  form_->Show();
+  const auto burst = Drain();
+  std::vector<std::string> expected = {"IMAGIAQUERY,0", "TOLVAQUERY,0", "IPQUERY", "TOLVACAMQUERY,0", "SQ610",
+                                       "MO_I", "SEARCH * HDS/1.0"};
+  std::vector<std::string> heads;
+  for (std::size_t i = 0; i < burst.size(); ++i) {
+    const std::size_t n = i < expected.size() ? expected[i].size() : burst[i].size();
+    heads.emplace_back(burst[i].begin(), burst[i].begin() + std::min(n, burst[i].size()));
+  }
+  // The multicast search needs the multicast sender, which loopback may refuse (then the Yes/No box).
+  EXPECT_EQ(heads, boxes_.empty() ? expected : std::vector<std::string>(expected.begin(), expected.end() - 1));
+  EXPECT_FALSE(form_->btnApply->Enabled());
+  EXPECT_EQ(form_->lblDevNum->Caption(), "Count:");  // the language table's caption until the first tick
+  form_->Close();
+  EXPECT_TRUE(Application().Terminated());
+  for (int i = 0; i < 5; ++i) EXPECT_FALSE(form_->Receiver(i).Active()) << i;
+}
+
+TEST_F(MainFormTest, RepliesAreListedOnTheUserInterfaceThread) {
+  form_->Show();
+  Drain();
+  ListTwoDevices();
+  TListItem* first = form_->ListView->Item(0);  // sorted by IP: 10.77.0.9 first
+  EXPECT_EQ(first->Caption(), "AJ");
+  EXPECT_EQ(first->SubItem(0), "yard");
+  EXPECT_EQ(first->SubItem(1), "10.77.0.9");
+  EXPECT_EQ(form_->ListView->Item(1)->Caption(), "E");
+  EXPECT_EQ(form_->ListView->Item(1)->SubItem(1), "10.77.0.20");
+  EXPECT_EQ(form_->lblDevNum->Caption(), "Count:2");
+  // The first reply selected the first item, which filled the panel.
+  ASSERT_NE(form_->SelectedDevice(), nullptr);
+  EXPECT_TRUE(form_->btnApply->Enabled());
+  EXPECT_EQ(form_->edName->Text(), form_->SelectedDevice()->Name);
+
+  form_->ListViewColumnClick(form_->ListView, 2);  // IP descending
+  EXPECT_EQ(form_->ListView->Item(0)->SubItem(1), "10.77.0.20");
+}
+
+TEST_F(MainFormTest, IpReplyIsAnsweredWithTheSendersAddress) {
+  form_->Show();
+  Drain();
+  SendToForm(0, Bytes{'I', 'P', 'R', 'E', 'P', 'L', 'Y'});
+  std::vector<Bytes> got;
+  ASSERT_TRUE(PumpUntil([&] {
+    auto more = Drain();
+    got.insert(got.end(), more.begin(), more.end());
+    return !got.empty();
+  }));
+  EXPECT_EQ(std::string(got[0].begin(), got[0].end()), "IPREPLY127.0.0.1");
+  EXPECT_EQ(form_->ListView->ItemCount(), 0);
+}
+
+TEST_F(MainFormTest, SilentDevicesAgeOutTickByTick) {
+  form_->Show();
+  Drain();
+  ListTwoDevices();
+  form_->Timer1Timer(form_->Timer1);
+  form_->Timer1Timer(form_->Timer1);
+  EXPECT_EQ(form_->ListView->ItemCount(), 2);
+  form_->Timer1Timer(form_->Timer1);
+  EXPECT_EQ(form_->ListView->ItemCount(), 0);
+  EXPECT_EQ(form_->Devices().Count(), 0u);
+  EXPECT_EQ(form_->SelectedDevice(), nullptr);
+  EXPECT_FALSE(form_->btnApply->Enabled());
+  EXPECT_EQ(form_->lblDevNum->Caption(), "Count:0");
+  EXPECT_EQ(form_->Tick(), 3);
+  // Ticks 1 and 2 carry no IMAGIA query, tick 0 does.
+  int imagia = 0;
+  for (const Bytes& d : Drain()) imagia += std::string(d.begin(), d.end()) == "IMAGIAQUERY,0";
+  EXPECT_EQ(imagia, 1);
+}
+
+TEST_F(MainFormTest, ApplyFamily0SendsTheSetAndSearchesAgain) {
+  form_->Show();
+  Drain();
+  ListTwoDevices();
+  TListItem* item = form_->ListView->Item(1);
+  const TDevInfo old = *static_cast<TDevInfo*>(item->Data);
+  ASSERT_EQ(old.Family, 0);
+  form_->ListView->SetSelected(item);
+  form_->ShowSelectedDevice();
+  form_->edName->SetText("gate");
+  form_->btnApplyClick(form_->btnApply);
+  TDevInfo next = old;
+  next.Name = "gate";
+  std::uint8_t expected[kSq610DatagramSize];
+  ASSERT_TRUE(BuildSq610Set(next, old, expected));
+  const auto sent = Drain();
+  ASSERT_FALSE(sent.empty());
+  EXPECT_EQ(sent[0], Bytes(expected, expected + kSq610DatagramSize));
+  EXPECT_EQ(form_->ListView->ItemCount(), 0);  // Find cleared the list
+  EXPECT_GT(sent.size(), 1u);                  // and sent a new burst
+}
+
+TEST_F(MainFormTest, ApplyFamily2AsksForTheAccount) {
+  form_->Show();
+  Drain();
+  ListTwoDevices();
+  TListItem* item = form_->ListView->Item(0);
+  const TDevInfo old = *static_cast<TDevInfo*>(item->Data);
+  ASSERT_EQ(old.Family, 2);
+  form_->ListView->SetSelected(item);
+  form_->ShowSelectedDevice();
+  std::string presetUser, presetPassword;
+  SetModalHook([&](TForm& dialog) {
+    auto* user = static_cast<TEdit*>(dialog.FindComponent("edUser"));
+    auto* password = static_cast<TEdit*>(dialog.FindComponent("edPwd"));
+    presetUser = user->Text();
+    presetPassword = password->Text();
+    password->SetText(" s3cret ");
+    dialog.SetModalResult(mrOk);
+  });
+  form_->edIP->SetIPString("10.77.0.99");
+  form_->btnApplyClick(form_->btnApply);
+  EXPECT_EQ(presetUser, "root");
+  EXPECT_EQ(presetPassword, "");
+  TDevInfo next = old;
+  next.IP = "10.77.0.99";
+  std::uint8_t expected[kMoiBufferSize];
+  const std::size_t n = BuildMoiSetPacket("root", "s3cret", next, expected);
+  ASSERT_EQ(n, kMoiSetSize);
+  const auto sent = Drain();
+  ASSERT_FALSE(sent.empty());
+  EXPECT_EQ(sent[0], Bytes(expected, expected + n));
+}
+
+TEST_F(MainFormTest, CancelledAccountDialogKeepsTheEntry) {
+  form_->Show();
+  Drain();
+  ListTwoDevices();
+  form_->ListView->SetSelected(form_->ListView->Item(0));
+  SetModalHook([](TForm& dialog) { dialog.SetModalResult(mrCancel); });
+  form_->btnApplyClick(form_->btnApply);
+  EXPECT_TRUE(Drain().empty());
+  EXPECT_EQ(form_->ListView->ItemCount(), 2);
+}
+
+TEST_F(MainFormTest, WindowBitmapIsWritten) {
+  form_->Show();
+  const std::string path = "wendle_main_window_test.bmp";
+  ASSERT_TRUE(SaveWindowBitmap(form_->Handle(), path));
+  FILE* f = fopen(path.c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  char magic[2] = {};
+  EXPECT_EQ(fread(magic, 1, 2, f), 2u);
+  fclose(f);
+  remove(path.c_str());
+  EXPECT_EQ(std::string(magic, 2), "BM");
+}
+
+}  // namespace

@@ -14,6 +14,7 @@
 #include "wendle/families/Sq610Family.h"
 #include "wendle/main/Main.h"
 #include "wendle/main/TestDriver.h"
+#include "wendle/net/HisiDevicePost.h"
 #include "wendle/win/Dialogs.h"
 #include "wendle/win/StrRes.h"
 
@@ -319,6 +320,40 @@ TEST_F(MainFormTest, CancelledAccountDialogKeepsTheEntry) {
   EXPECT_EQ(form_->ListView->ItemCount(), 2);
 }
 
+TEST_F(MainFormTest, OddDatagramsAreDroppedAndTheNextOneIsHandled) {
+  form_->Show();
+  Drain();
+  const std::uint8_t mac[6] = {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5F}, ip[4] = {10, 77, 0, 30};
+  Bytes oversized = Sq610Reply(mac, "big", ip);
+  oversized.resize(1025, 0);                   // longer than the receiver's buffer
+  SendToForm(0, oversized);
+  SendToForm(0, Bytes{'S', 'Q', '6', '1', '0'});  // a bare tag: no Mac, not listed
+  SendToForm(0, Bytes{0x10, 0x10});
+  SendToForm(1, Bytes{'M', 'O', '_', 'I', 1});
+  SendToForm(0, Sq610Reply(mac, "small", ip));
+  ASSERT_TRUE(PumpUntil([&] { return form_->ListView->ItemCount() > 0; }));
+  Application().ProcessMessages();
+  ASSERT_EQ(form_->ListView->ItemCount(), 1);
+  EXPECT_EQ(form_->ListView->Item(0)->SubItem(0), "small");
+}
+
+TEST_F(MainFormTest, LibraryDevicesArriveByWindowMessageAndNeverExpire) {
+  form_->Show();
+  TDevInfo found;
+  found.Family = kFamilyHisi;
+  found.Mac = "00:11:22:33:44:55";
+  found.Name = "hisi";
+  found.IP = "10.77.0.40";
+  MakeHisiDevicePoster(form_->MessageHandle())(&found);
+  ASSERT_TRUE(PumpUntil([&] { return form_->ListView->ItemCount() == 1; }));
+  EXPECT_EQ(form_->ListView->Item(0)->Caption(), "H");
+  EXPECT_EQ(form_->lblDevNum->Caption(), "Count:1");
+  for (int i = 0; i < 12; ++i) form_->Timer1Timer(form_->Timer1);
+  EXPECT_EQ(form_->ListView->ItemCount(), 1);
+  form_->btnFindClick(form_->btnFind);
+  EXPECT_EQ(form_->ListView->ItemCount(), 0);
+}
+
 TEST_F(MainFormTest, WindowBitmapIsWritten) {
   form_->Show();
   const std::string path = "wendle_main_window_test.bmp";
@@ -331,5 +366,45 @@ TEST_F(MainFormTest, WindowBitmapIsWritten) {
   remove(path.c_str());
   EXPECT_EQ(std::string(magic, 2), "BM");
 }
+
+}  // namespace
+
+namespace {
+
+// Multicast set-up that fails (an interface the computer does not have) asks whether to go on.
+class MulticastFailureTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(MulticastFailureTest, AnswerDecidesWhetherTheProgramRuns) {
+  Application().Initialize();
+  Application().Reset();
+  int boxes = 0;
+  unsigned boxStyle = 0;
+  SetMessageBoxHook([&](const std::string&, const std::string&, unsigned style) {
+    ++boxes;
+    boxStyle = style;
+    return GetParam();
+  });
+  TMainOptions options;
+  options.rewrite = [](std::string&, std::uint16_t&) { return false; };  // nothing leaves the test
+  options.multicastInterface = "192.0.2.1";
+  options.libraryPath = "Z:\\nonexistent\\SORRELClient.dll";
+  options.timerEnabled = false;
+  auto* form = new TfrmMain(nullptr, options);
+  Application().CreateForm(form);
+  EXPECT_EQ(boxes, 1);
+  EXPECT_EQ(boxStyle, 20u);
+  if (GetParam() == IDNO) {
+    EXPECT_TRUE(Application().Terminated());
+    EXPECT_FALSE(form->Receiver(0).Active());
+  } else {
+    EXPECT_FALSE(Application().Terminated());
+    EXPECT_TRUE(form->Receiver(0).Active());
+    EXPECT_EQ(form->Socket(WendleEndpoint::MulticastSender), nullptr);
+  }
+  delete form;
+  SetMessageBoxHook(nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(YesAndNo, MulticastFailureTest, ::testing::Values(IDYES, IDNO));
 
 }  // namespace

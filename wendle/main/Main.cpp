@@ -90,8 +90,8 @@ void TfrmMain::CreateComponents() {
                      {&Label12, "Label12", "Secondary DNS:", &edCurDNS2, "edCurDNS2"}};
   int y = 64;
   for (const auto& row : adapterRows) {
-    *row.label = Place(new TLabel(this, TeGroupBox1, row.labelName, row.caption), 10, y + 3, 88, 16);
-    *row.edit = Place(new TEdit(this, TeGroupBox1, row.editName), 100, y, 120, 21);
+    *row.label = Place(new TLabel(this, TeGroupBox1, row.labelName, row.caption), 10, y + 3, 96, 16);
+    *row.edit = Place(new TEdit(this, TeGroupBox1, row.editName), 106, y, 114, 21);
     (*row.edit)->SetReadOnly(true);
     y += kRowHeight;
   }

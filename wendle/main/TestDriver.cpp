@@ -24,6 +24,7 @@ int EnvInt(const char* name, int fallback) {
 void WriteList(TfrmMain& form, const std::string& path, int tick) {
   std::ofstream out(path + ".tmp", std::ios::binary | std::ios::trunc);
   out << "tick " << tick << "\n";
+  out << "adapter " << form.edCurIP->Text() << "\n";
   for (int i = 0; i < form.ListView->ItemCount(); ++i) {
     TListItem* item = form.ListView->Item(i);
     const auto* record = static_cast<const TDevInfo*>(item->Data);
@@ -51,9 +52,61 @@ void ApplyTo(TfrmMain& form, const std::string& mac, const std::string& name) {
 
 }  // namespace
 
+namespace {
+
+// Frames, labels and push buttons, which not every system paints on WM_PRINT.
+void DrawWhatPrintLeftOut(HWND control, HDC dc, int width, int height) {
+  char cls[32] = {};
+  GetClassNameA(control, cls, sizeof cls);
+  const LONG style = GetWindowLongA(control, GWL_STYLE);
+  RECT rc{0, 0, width, height};
+  char text[256] = {};
+  GetWindowTextA(control, text, sizeof text);
+  HGDIOBJ oldFont = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(control, WM_GETFONT, 0, 0)));
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, GetSysColor(IsWindowEnabled(control) ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
+  if (lstrcmpiA(cls, "Static") == 0) {
+    DrawTextA(dc, text, -1, &rc, DT_LEFT | DT_WORDBREAK | DT_NOPREFIX);
+  } else if (lstrcmpiA(cls, "Button") == 0 && ((style & 0x0F) == BS_PUSHBUTTON || (style & 0x0F) == BS_DEFPUSHBUTTON)) {
+    DrawFrameControl(dc, &rc, DFC_BUTTON, DFCS_BUTTONPUSH);
+    DrawTextA(dc, text, -1, &rc, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+  } else if (lstrcmpiA(cls, "Button") == 0 && ((style & 0x0F) == BS_AUTORADIOBUTTON || (style & 0x0F) == BS_RADIOBUTTON)) {
+    RECT box{0, (height - 13) / 2, 13, (height - 13) / 2 + 13};
+    const bool checked = SendMessageA(control, BM_GETCHECK, 0, 0) == BST_CHECKED;
+    DrawFrameControl(dc, &box, DFC_BUTTON, DFCS_BUTTONRADIO | (checked ? DFCS_CHECKED : 0));
+    RECT label{17, 0, width, height};
+    DrawTextA(dc, text, -1, &label, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+  }
+  if (GetWindowLongA(control, GWL_EXSTYLE) & WS_EX_CLIENTEDGE) DrawEdge(dc, &rc, EDGE_SUNKEN, BF_RECT);
+  SelectObject(dc, oldFont);
+}
+
+// Paints the window's children into the picture, bottom of the z-order first, each through WM_PRINT
+// at its place in the root's client area and clipped to its own rectangle (the system's PrintWindow
+// does not descend into child windows everywhere).
+void PrintChildren(HWND root, HWND parent, HDC dc) {
+  HWND child = GetWindow(parent, GW_CHILD);
+  if (!child) return;
+  for (child = GetWindow(child, GW_HWNDLAST); child; child = GetWindow(child, GW_HWNDPREV)) {
+    if (!IsWindowVisible(child)) continue;
+    RECT r{};
+    GetWindowRect(child, &r);
+    MapWindowPoints(HWND_DESKTOP, root, reinterpret_cast<POINT*>(&r), 2);
+    const int saved = SaveDC(dc);
+    SetViewportOrgEx(dc, r.left, r.top, nullptr);
+    IntersectClipRect(dc, 0, 0, r.right - r.left, r.bottom - r.top);
+    SendMessageA(child, WM_PRINT, reinterpret_cast<WPARAM>(dc), PRF_NONCLIENT | PRF_CLIENT | PRF_ERASEBKGND);
+    DrawWhatPrintLeftOut(child, dc, r.right - r.left, r.bottom - r.top);
+    RestoreDC(dc, saved);
+    PrintChildren(root, child, dc);
+  }
+}
+
+}  // namespace
+
 bool SaveWindowBitmap(HWND window, const std::string& path) {
   RECT r{};
-  if (!GetWindowRect(window, &r)) return false;
+  if (!GetClientRect(window, &r)) return false;
   const int w = r.right - r.left, h = r.bottom - r.top;
   if (w <= 0 || h <= 0) return false;
   HDC screen = GetDC(nullptr);
@@ -70,7 +123,8 @@ bool SaveWindowBitmap(HWND window, const std::string& path) {
   bool ok = false;
   if (bitmap && bits) {
     HGDIOBJ old = SelectObject(dc, bitmap);
-    ok = PrintWindow(window, dc, 0) != FALSE;
+    SendMessageA(window, WM_PRINT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT | PRF_ERASEBKGND);
+    PrintChildren(window, window, dc);
     GdiFlush();
     SelectObject(dc, old);
     const DWORD stride = ((static_cast<DWORD>(w) * 3 + 3) / 4) * 4;
@@ -84,7 +138,7 @@ bool SaveWindowBitmap(HWND window, const std::string& path) {
     out.write(reinterpret_cast<const char*>(&file), sizeof file);
     out.write(reinterpret_cast<const char*>(&info.bmiHeader), sizeof info.bmiHeader);
     out.write(static_cast<const char*>(bits), imageSize);
-    ok = ok && out.good();
+    ok = out.good();
   }
   if (bitmap) DeleteObject(bitmap);
   DeleteDC(dc);

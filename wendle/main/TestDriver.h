@@ -2,7 +2,8 @@
 // A driver for runs in the private test network, steered by environment variables (nothing
 // happens without them):
 //   WENDLE_TEST_LOG=file          after every timer tick the list is written to the file
-//                                 ("tick N" then one line per entry: Mode TAB Name TAB IP TAB Mac)
+//                                 ("tick N", "adapter <IP of the chosen adapter>", then one line per
+//                                 entry: Mode TAB Name TAB IP TAB Mac)
 //   WENDLE_TEST_SCREENSHOT=file   the window as a BMP file, at tick WENDLE_TEST_SCREENSHOT_TICK (3)
 //   WENDLE_TEST_APPLY_MAC=mac     at tick WENDLE_TEST_APPLY_TICK (4) that device is selected, its name
 //   WENDLE_TEST_APPLY_NAME=name   set and Apply pressed; the account dialog is answered with OK
@@ -16,7 +17,7 @@ namespace wendle::main {
 void StartTestDriver(TfrmMain& form);
 void StopTestDriver();
 
-// The form's window as a 24-bit BMP file (PrintWindow); false when it cannot be written.
+// The window's client area with its controls as a 24-bit BMP file; false when it cannot be written.
 bool SaveWindowBitmap(HWND window, const std::string& path);
 
 }  // namespace wendle::main

@@ -50,6 +50,15 @@ if [ -n "$seed_exe" ]; then
     wine "$seed_exe" --seed >/dev/null 2>&1 || fail "could not seed the adapter registry keys"
 fi
 
+# With subnets that are not the namespace's, the program refuses to start (and sends nothing).
+set +e
+ip netns exec "$NETNS_PC" env WINEPREFIX="$NETNS_WINEPREFIX" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" \
+  NETNS_SUBNETS=10.99.0.0/24 WENDLE_TEST_QUIT_TICK=0 timeout 60 wine "$wendle_exe" >"$work/refused.out" 2>&1
+refused=$?
+set -e
+[ "$refused" = 3 ] || fail "Wendle ran with foreign subnets (exit $refused)"
+! grep -q . "$work/cam.rec" 2>/dev/null || fail "the refused run sent something"
+
 # The program's test driver: the list after every tick, the window at tick 3, Apply on the SQ610
 # device at tick 4, the end at tick 14. It refuses to start unless its adapters are the namespace's.
 ip netns exec "$NETNS_PC" env WINEPREFIX="$NETNS_WINEPREFIX" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" \

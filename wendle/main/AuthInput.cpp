@@ -35,8 +35,8 @@ void TfrmInputAuth::FormShow(TComponent*) { ApplyLanguage(*this, Name()); }
 
 bool AskAccount(TComponent* owner, const std::string& presetUser, const std::string& presetPassword,
                 std::string* user, std::string* password) {
-  auto dialog = std::make_unique<TfrmInputAuth>(nullptr);
-  (void)owner;  // the dialog is freed right after its one question, so no owner keeps it
+  // Owned by the main form while it exists, and freed right after its one question.
+  auto dialog = std::make_unique<TfrmInputAuth>(owner);
   dialog->edUser->SetText(presetUser);
   dialog->edPwd->SetText(presetPassword);
   if (dialog->ShowModal() != mrOk) return false;

@@ -1,4 +1,4 @@
-// Huffman decoding table built from a DHT specification (counts and symbols), in the
+// Huffman decoding table built from a DHT segment's counts and symbols, in the
 // largest-code/offset form of T.81 Annex F plus a 9-bit look-up table that resolves short codes in
 // one step. The look-up gives exactly the symbol the bit-by-bit search gives.
 #pragma once

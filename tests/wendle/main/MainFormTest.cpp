@@ -408,3 +408,70 @@ TEST_P(MulticastFailureTest, AnswerDecidesWhetherTheProgramRuns) {
 INSTANTIATE_TEST_SUITE_P(YesAndNo, MulticastFailureTest, ::testing::Values(IDYES, IDNO));
 
 }  // namespace
+
+namespace {
+
+// A 24-bit BMP file of the given size (rows of grey).
+void WriteBmp(const std::string& path, int width, int height) {
+  const int stride = ((width * 3 + 3) / 4) * 4;
+  const int image = stride * (height < 0 ? -height : height);
+  BITMAPFILEHEADER file{};
+  file.bfType = 0x4D42;
+  file.bfOffBits = sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER);
+  file.bfSize = file.bfOffBits + static_cast<DWORD>(image);
+  BITMAPINFOHEADER info{};
+  info.biSize = sizeof info;
+  info.biWidth = width;
+  info.biHeight = height;
+  info.biPlanes = 1;
+  info.biBitCount = 24;
+  info.biSizeImage = static_cast<DWORD>(image);
+  FILE* f = fopen(path.c_str(), "wb");
+  fwrite(&file, sizeof file, 1, f);
+  fwrite(&info, sizeof info, 1, f);
+  std::vector<char> pixels(static_cast<std::size_t>(image), 0x60);
+  if (!pixels.empty()) fwrite(pixels.data(), 1, pixels.size(), f);
+  fclose(f);
+}
+
+struct LogoCase {
+  int width, height;
+  bool shown;
+  int shownWidth;
+};
+
+class LogoTest : public ::testing::TestWithParam<LogoCase> {};
+
+TEST_P(LogoTest, LogoBesideTheProgramKeepsItsHeight) {
+  char module[MAX_PATH] = {};
+  GetModuleFileNameA(nullptr, module, MAX_PATH);
+  std::string logo = module;
+  logo = logo.substr(0, logo.find_last_of("\\/") + 1) + "logo3.bmp";
+  WriteBmp(logo, GetParam().width, GetParam().height);
+  Application().Initialize();
+  Application().Reset();
+  TMainOptions options;
+  options.rewrite = [](std::string&, std::uint16_t&) { return false; };
+  options.multicastInterface = "127.0.0.1";
+  options.libraryPath = "Z:\\nonexistent\\SORRELClient.dll";
+  options.timerEnabled = false;
+  SetMessageBoxHook([](const std::string&, const std::string&, unsigned) { return IDYES; });
+  auto* form = new TfrmMain(nullptr, options);
+  Application().CreateForm(form);
+  EXPECT_EQ(!form->img1->Empty(), GetParam().shown);
+  if (GetParam().shown) {
+    EXPECT_EQ(form->img1->Height(), 39);
+    EXPECT_EQ(form->img1->Width(), GetParam().shownWidth);
+  }
+  // The DDNS password is masked.
+  EXPECT_EQ(SendMessageA(form->edDDnsPwd->Handle(), EM_GETPASSWORDCHAR, 0, 0), '*');
+  delete form;
+  SetMessageBoxHook(nullptr);
+  DeleteFileA(logo.c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, LogoTest,
+                         ::testing::Values(LogoCase{100, 20, true, 195}, LogoCase{265, 39, true, 265},
+                                           LogoCase{50, 0, false, 0}));
+
+}  // namespace

@@ -20,9 +20,20 @@ if [ "$headless" = 1 ] || [ -z "${DISPLAY:-}" ]; then
 fi
 
 if [ -z "${NETNS_PC:-}" ]; then
+  # The private network's Wine prefix is headless; for the demo its graphics driver is X11 from the
+  # start of its wineserver (the desktop process keeps the driver it started with), then null again.
   export CAMTOOLS_BUILD=$build
-  exec "$here/scripts/netns" --wine --computer 10.77.0.1/24 --device sq=10.77.0.30/24 --device cam=10.77.0.20/24 \
+  prefix=$build/wineprefix-netns
+  [ -f "$prefix/.camtools-ready" ] || "$here/scripts/netns" --wine -- true
+  graphics() {
+    WINEPREFIX=$prefix wineserver -k >/dev/null 2>&1 || true
+    sed -i "s/^\"Graphics\"=\"[a-z0-9,]*\"$/\"Graphics\"=\"$1\"/" "$prefix/user.reg"
+  }
+  graphics x11
+  trap 'graphics null' EXIT
+  "$here/scripts/netns" --wine --computer 10.77.0.1/24 --device sq=10.77.0.30/24 --device cam=10.77.0.20/24 \
     -- "$0" "$build"
+  exit $?
 fi
 
 inpc() { ip netns exec "$NETNS_PC" env WINEPREFIX="$NETNS_WINEPREFIX" WINEDEBUG=-all \
@@ -32,7 +43,4 @@ ip netns exec "$NETNS_sq" python3 "$here/simulators/sq610/sq610_device.py" --ip 
 ip netns exec "$NETNS_cam" python3 "$here/simulators/camera/moi_camera.py" --ip 10.77.0.20 --id CAMDEMO00001 \
   --alias "Demo camera" --sysver 4.2.0.1 --http-port 81 --apply-settings &
 [ -n "$seed" ] && inpc wine "$seed" --seed >/dev/null 2>&1
-# The private network's prefix is headless; for the demo it draws on the display, then goes back.
-inpc wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d x11 /f >/dev/null 2>&1
-trap 'inpc wine reg add "HKCU\\Software\\Wine\\Drivers" /v Graphics /d null /f >/dev/null 2>&1' EXIT
-inpc env NETNS_SUBNETS="$NETNS_SUBNETS" wine "$exe"
+inpc env NETNS_SUBNETS="$NETNS_SUBNETS" WINEDEBUG="${WENDLE_DEMO_WINEDEBUG:--all}" wine "$exe"

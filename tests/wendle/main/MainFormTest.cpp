@@ -354,6 +354,67 @@ TEST_F(MainFormTest, LibraryDevicesArriveByWindowMessageAndNeverExpire) {
   EXPECT_EQ(form_->ListView->ItemCount(), 0);
 }
 
+TEST_F(MainFormTest, PanelRulesReachTheRealControls) {
+  form_->Show();
+  Drain();
+  ListTwoDevices();
+  form_->ListView->SetSelected(form_->ListView->Item(0));  // the MO_I camera
+  form_->ShowSelectedDevice();
+  EXPECT_FALSE(form_->cmbIPAss->Visible());
+  EXPECT_FALSE(form_->Label4->Visible());
+  EXPECT_TRUE(form_->edName->ReadOnly());
+  EXPECT_TRUE(form_->btnUpgrade->Visible());
+  EXPECT_EQ(form_->btnUpgrade->Tag, 2);
+  EXPECT_FALSE(form_->edDnsServer2->Enabled());
+  EXPECT_EQ(form_->lblMac->Text(), "CAM0001");
+  EXPECT_EQ(form_->edVersion->Text(), form_->SelectedDevice()->Version);
+  form_->ListView->SetSelected(form_->ListView->Item(1));  // the SQ610 device, fixed address
+  form_->ShowSelectedDevice();
+  EXPECT_TRUE(form_->cmbIPAss->Visible());
+  EXPECT_EQ(form_->cmbIPAss->ItemCount(), 3);
+  EXPECT_EQ(form_->cmbIPAss->ItemObject(form_->cmbIPAss->ItemIndex()), 2);
+  EXPECT_FALSE(form_->rbDns_Fix->Visible());
+  EXPECT_FALSE(form_->edName->ReadOnly());
+  EXPECT_FALSE(form_->btnUpgrade->Visible());
+  EXPECT_TRUE(form_->edIP->Enabled());
+  EXPECT_EQ(form_->edIP->IPString(), "10.77.0.20");
+  EXPECT_EQ(form_->edUrl->Text(), "http://10.77.0.20");
+  form_->ListView->SetSelected(nullptr);
+  form_->ShowSelectedDevice();
+  EXPECT_FALSE(form_->btnApply->Enabled());
+  EXPECT_FALSE(form_->edName->Enabled());
+  EXPECT_FALSE(form_->lblMac->Enabled());
+  EXPECT_EQ(form_->edIP->IPString(), "0.0.0.0");
+}
+
+TEST_F(MainFormTest, UpdateTakesTheAdaptersNetworkAndApplies) {
+  form_->Show();
+  Drain();
+  ListTwoDevices();
+  TListItem* item = form_->ListView->Item(1);
+  const TDevInfo old = *static_cast<TDevInfo*>(item->Data);
+  form_->ListView->SetSelected(item);
+  form_->ShowSelectedDevice();
+  form_->edCurIP->SetText("192.168.5.7");  // the device keeps its host byte 20
+  form_->edCurSubmask->SetText("255.255.255.0");
+  form_->edCurGate->SetText("192.168.5.1");
+  form_->edCurDNS->SetText("");
+  EXPECT_TRUE(form_->btnFill->Enabled());
+  form_->btnFillClick(form_->btnFill);
+  ASSERT_EQ(boxes_.size(), 1u);  // the confirmation, answered Yes
+  TDevInfo next = old;
+  next.IP = "192.168.5.20";
+  next.Mask = "255.255.255.0";
+  next.Gateway = "192.168.5.1";
+  next.Dns1 = next.Dns2 = "192.168.5.1";  // Custom DNS without adapter DNS: the gateway
+  next.DnsAuto = false;
+  std::uint8_t expected[kSq610DatagramSize];
+  ASSERT_TRUE(BuildSq610Set(next, old, expected));
+  const auto sent = Drain();
+  ASSERT_FALSE(sent.empty());
+  EXPECT_EQ(sent[0], Bytes(expected, expected + kSq610DatagramSize));
+}
+
 TEST_F(MainFormTest, WindowBitmapIsWritten) {
   form_->Show();
   const std::string path = "wendle_main_window_test.bmp";

@@ -14,8 +14,7 @@ seed_exe=${3:-}
 here=$(cd "$(dirname "$0")/../.." && pwd)
 
 if [ -z "${NETNS_PC:-}" ]; then
-  # A Wine prefix pair of this test's own, so no other run's wineserver is touched.
-  export CAMTOOLS_BUILD=${WENDLE_NETNS_BUILD:-$(dirname "$(dirname "$(dirname "$wendle_exe")")")}
+  export CAMTOOLS_BUILD=${WENDLE_NETNS_BUILD:-${CAMTOOLS_BUILD:-$here/build}}
   exec "$here/scripts/netns" --wine --computer 10.77.0.1/24 --device sq=10.77.0.30/24 --device cam=10.77.0.20/24 \
     -- "$0" "$@"
 fi

@@ -9,19 +9,12 @@
 #include "corvane/control/CorvaneCore.h"
 #include "corvane/control/EventIds.h"
 #include "tests/corvane/control/FakeControlHost.h"
+#include "tests/corvane/control/MemberCalls.h"
 
 namespace corvane::test {
 namespace {
 
 using V = AutoValue;
-
-AutoValue Call(CorvaneCore& core, const char* name, std::vector<AutoValue> args = {}) {
-  const MemberInfo* m = FindMemberByName(name);
-  EXPECT_NE(m, nullptr) << name;
-  AutoValue result;
-  EXPECT_EQ(core.Invoke(*m, false, args, result), InvokeStatus::Ok) << name;
-  return result;
-}
 
 void Put(CorvaneCore& core, const char* name, AutoValue value) {
   AutoValue ignored;

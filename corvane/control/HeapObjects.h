@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace corvane {
 
@@ -60,6 +61,24 @@ struct BlockImage {
 template <BlockKind K>
 struct BlockObject : HeapObject {
   BlockImage<K> block;
+};
+
+// One video frame from the camera's data link: the JPEG bytes and the camera's clocks. Made by
+// the live-view session thread and handed on to the media thread.
+struct VideoFrame : HeapObject {
+  std::vector<std::uint8_t> data;  // the JPEG bytes (its size is the frame's length)
+  std::uint32_t time = 0;          // camera clock, seconds since 1970-01-01
+  std::uint32_t time_stamp = 0;    // stream time stamp, 10-ms units
+};
+
+// One audio frame: 16-bit mono PCM at 8000 samples/s as received from the camera (decoded on
+// arrival), or IMA ADPCM captured for talk-back.
+struct AudioFrame : HeapObject {
+  std::vector<std::uint8_t> data;
+  std::uint32_t time = 0;        // seconds since 1970-01-01 (camera's, or the computer's for talk-back)
+  std::uint32_t time_stamp = 0;  // camera's 10-ms units, or the computer's millisecond tick
+  std::uint32_t serial = 0;      // camera's frame serial, or 0, 1, 2... within one talk session
+  std::uint8_t flag = 0;
 };
 
 // One camera found by a search.

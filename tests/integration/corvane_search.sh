@@ -5,7 +5,8 @@
 # outside it with a name in the ANSI code page, which answers later and then again. Both are
 # reported once with their fields and names; the empty datagram ends nothing; the search ends
 # 1000 ms after the last new camera (a repeated reply does not keep it open), so a camera that
-# answers later is not reported.
+# answers later is not reported. A second search reports the first camera again, and the window's
+# destruction ends that search while it still listens.
 # Usage: corvane_search.sh SEARCH_PROBE_EXE
 set -euo pipefail
 probe=$1
@@ -72,9 +73,11 @@ end=$(grep '^end ' "$work/found" | cut -d' ' -f2)
 gap=$((end - last))
 echo "search ended ${gap} ms after the last new camera"
 [ "$gap" -ge 900 ] && [ "$gap" -le 1400 ] || fail "the search ended $gap ms after the last new camera"
-# Each camera saw exactly one 27-byte search.
+grep -qx "again alias=Café Süd" "$work/found" || fail "the second search did not report the camera again"
+grep -qx "destroyed port-free=1" "$work/found" || fail "the search outlived the control's window"
+# Each camera saw exactly one 27-byte search per search.
 for c in near far; do
-  [ "$(grep -cx "0 4d4f5f490000000000000000000000040000000400000000000001" "$work/$c.rec")" = 1 ] ||
-    fail "$c did not record exactly one search"
+  [ "$(grep -cx "0 4d4f5f490000000000000000000000040000000400000000000001" "$work/$c.rec")" = 2 ] ||
+    fail "$c did not record exactly two searches"
 done
 echo "corvane_search: passed"

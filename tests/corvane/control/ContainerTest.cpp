@@ -195,6 +195,23 @@ TEST_F(Container, MethodsByNameWithoutCamera) {
   EXPECT_EQ(container.Call(L"SetUserPri", {TextArg(L"abc"), ShortArg(1)}, &result), DISP_E_TYPEMISMATCH);
 }
 
+TEST_F(Container, AControlWithoutAWindowHasNoSearchToReportTo) {
+  // As a script host makes it: never sited, so no window for the search's reports.
+  IDispatch* control = nullptr;
+  ASSERT_EQ(CoCreateInstance(kClsidCorvaneCtrl, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch,
+                             reinterpret_cast<void**>(&control)),
+            S_OK);
+  LPOLESTR name[] = {const_cast<LPOLESTR>(L"SearchCameras")};
+  DISPID id = 0;
+  ASSERT_EQ(control->GetIDsOfNames(IID_NULL, name, 1, LOCALE_USER_DEFAULT, &id), S_OK);
+  DISPPARAMS none = {nullptr, nullptr, 0, 0};
+  VARIANT result;
+  VariantInit(&result);
+  ASSERT_EQ(control->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &none, &result, nullptr, nullptr), S_OK);
+  EXPECT_EQ(V_I2(&result), -10);
+  control->Release();
+}
+
 TEST_F(Container, WorkerMessagesFireEventsInOrderOnTheHostThread) {
   PostFromWorker({Msg(1025, 0, 3), Msg(1033, 1, 50), Msg(1050, 1), Msg(1046, 640, 480), Msg(1050, 0),
                   Msg(1039, Result(0), 75), Msg(1026, Result(-6))});

@@ -3,6 +3,10 @@
 //   acp <the ANSI code page>
 //   event <ms> status=<Status> alias=<Alias as UTF-8> host=<Host> port=<Port> same=<SameSubnet>
 //   end <ms>          (the search's socket was closed: port 10000 could be bound again)
+// Then a second search, whose first camera is reported again, and the window's destruction while
+// that search still listens:
+//   again alias=<Alias>
+//   destroyed port-free=<1 when the search had ended with the window, else 0>
 // It broadcasts, so it refuses to run (exit 3) unless every adapter lies in the subnets that
 // scripts/netns announces in NETNS_SUBNETS.
 #include <winsock2.h>
@@ -97,6 +101,18 @@ int main() {
       std::printf("no end\n");
       status = 1;
     }
+    const std::size_t before = container.Events().size();
+    if (container.Call(L"SearchCameras", {}, &result) != S_OK || V_I2(&result) != 0) {
+      std::fprintf(stderr, "the second SearchCameras failed\n");
+      return 1;
+    }
+    if (TestContainer::PumpUntil([&] { return container.Events().size() > before; }))
+      std::printf("again alias=%s\n", Arg(container.Events()[before], 1).c_str());
+    IOleInPlaceObject* inPlace = nullptr;
+    container.Object()->QueryInterface(IID_IOleInPlaceObject, reinterpret_cast<void**>(&inPlace));
+    inPlace->InPlaceDeactivate();
+    inPlace->Release();
+    std::printf("destroyed port-free=%d\n", SearchPortFree() ? 1 : 0);
   }
   OleUninitialize();
   WSACleanup();

@@ -253,6 +253,23 @@ TEST_F(Container, StatusWordsFollowTheWorkersReports) {
   EXPECT_EQ(container.GetNumber(L"ManagementStatus"), 0);
 }
 
+TEST_F(Container, ACameraNameInTheCodePageIsStoredAsUtf8AndShownBack) {
+  BOOL lost = FALSE;
+  char ansi[8] = {};
+  WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, L"\u00e9", 1, ansi, sizeof ansi, nullptr, &lost);
+  if (lost) GTEST_SKIP() << "code page " << GetACP() << " has no e-acute";
+  PostFromWorker({Msg(1035, 0)});  // a management session, so that the name can be set
+  ASSERT_TRUE(TestContainer::PumpUntil([&] { return container.GetNumber(L"ManagementStatus") == 2; }));
+  // "Cafe" with an e-acute: in the code page its last byte reads like the start of a cut UTF-8
+  // sequence, yet it must be converted, or the camera gets a name that is not UTF-8.
+  for (const wchar_t* name : {L"Caf\u00e9", L"\u00e9t\u00e9 caf\u00e9", L"plain"}) {
+    VARIANT text = TextArg(name);
+    EXPECT_EQ(container.Put(L"Alias", text), S_OK);
+    VariantClear(&text);
+    EXPECT_EQ(container.GetText(L"Alias"), name);
+  }
+}
+
 TEST_F(Container, BlocksFromAWorkerAreCopiedAndFreed) {
   const int freedBefore = g_blocksFreed;
   auto* block = new CountedManagementBlock();

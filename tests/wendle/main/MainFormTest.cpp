@@ -13,7 +13,7 @@
 #include "wendle/families/MoiFamily.h"
 #include "wendle/families/Sq610Family.h"
 #include "wendle/main/Main.h"
-#include "wendle/main/TestDriver.h"
+#include "TestDriver.h"
 #include "wendle/net/HisiDevicePost.h"
 #include "wendle/win/Dialogs.h"
 #include "wendle/win/StrRes.h"

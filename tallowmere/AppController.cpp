@@ -131,7 +131,10 @@ void AppController::processDataFromAddress(const QByteArray& data, const QByteAr
       existed = it != cameras.end();
       if (existed) changed = *it != camera;
     }
-    Trace(existed ? "Camera Found (Existed)" : "Camera Found (New)");
+    if (existed)
+      Trace("Camera Found (Existed)");
+    else
+      Trace("Camera Found (New)");
     if (changed) beginTableReload();
     {
       std::lock_guard<std::mutex> lock(camerasLock);

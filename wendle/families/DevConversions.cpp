@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "wendle/base/IpText.h"
+
 namespace {
 
 std::string BytesToHex(const std::uint8_t* bytes, std::size_t n) {
@@ -19,26 +21,6 @@ std::string BytesToHex(const std::uint8_t* bytes, std::size_t n) {
 int HexDigitValue(unsigned char c) { return c >= 'A' ? c - 55 : c - 48; }
 
 char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-// One part of a dotted address: optional sign and decimal digits, nothing else.
-bool ParsePart(const std::string& part, long long* value) {
-  std::size_t i = 0;
-  bool negative = false;
-  if (i < part.size() && (part[i] == '+' || part[i] == '-')) {
-    negative = part[i] == '-';
-    ++i;
-  }
-  if (i == part.size()) return false;
-  long long v = 0;
-  for (; i < part.size(); ++i) {
-    const char c = part[i];
-    if (c < '0' || c > '9') return false;
-    v = v * 10 + (c - '0');
-    if (v > 0xFFFFFFFFLL) return false;  // not a 32-bit integer
-  }
-  *value = negative ? -v : v;
-  return true;
-}
 
 }  // namespace
 
@@ -88,21 +70,9 @@ std::string DeviceTypeCode(std::int32_t family) {
 }
 
 bool IpTextToBytes(const std::string& text, std::uint8_t out[4]) {
-  std::uint8_t bytes[4];
-  std::size_t start = 0;
-  for (int i = 0; i < 4; ++i) {
-    if (start > text.size()) return false;  // fewer than four parts
-    std::size_t end = text.find('.', start);
-    if (end == std::string::npos) {
-      if (i < 3) return false;
-      end = text.size();
-    }
-    long long value = 0;
-    if (!ParsePart(text.substr(start, end - start), &value)) return false;
-    bytes[i] = static_cast<std::uint8_t>(static_cast<unsigned long long>(value) & 0xFF);
-    start = end + 1;
-  }
-  std::memcpy(out, bytes, 4);
+  wendle::IpBytes bytes{};
+  if (!wendle::TryIpStringToBytes(text, bytes)) return false;
+  std::memcpy(out, bytes.data(), 4);
   return true;
 }
 

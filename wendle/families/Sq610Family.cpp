@@ -139,7 +139,6 @@ bool ParseSq610(const std::uint8_t* data, std::size_t size, TDevInfo* record) {
     DecodeItem(tag, data + t + 2, length, &read);
     t += length + 2;
   }
-  if (t + 1 == size && data[t] != 0) return false;  // a tag whose length byte is missing
   *record = read;
   return true;
 }

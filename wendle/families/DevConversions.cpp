@@ -76,6 +76,33 @@ bool IpTextToBytes(const std::string& text, std::uint8_t out[4]) {
   return true;
 }
 
+std::uint16_t PortFromText(const std::string& text, std::uint16_t fallback) {
+  if (text.empty()) return fallback;
+  unsigned long value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return fallback;
+    value = value * 10 + static_cast<unsigned long>(c - '0');
+    if (value > 65535) return fallback;
+  }
+  return value == 0 ? fallback : static_cast<std::uint16_t>(value);
+}
+
+std::int32_t DecimalFromText(const std::string& text, std::int32_t fallback) {
+  std::size_t i = 0;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  if (i == text.size()) return fallback;
+  long long value = 0;
+  for (; i < text.size(); ++i) {
+    if (text[i] < '0' || text[i] > '9') return fallback;
+    value = value * 10 + (text[i] - '0');
+    if (value > 2147483648LL) return fallback;
+  }
+  if (negative) value = -value;
+  if (value > 2147483647LL) return fallback;
+  return static_cast<std::int32_t>(value);
+}
+
 std::string FieldText(const std::uint8_t* field, std::size_t width) {
   std::size_t n = 0;
   while (n < width && field[n] != 0) ++n;

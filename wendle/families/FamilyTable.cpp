@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "wendle/families/CommaTextFamilies.h"
 #include "wendle/families/MoiFamily.h"
 #include "wendle/families/Sq610Family.h"
 
@@ -11,6 +12,9 @@ namespace {
 // One line per family; the order here does not matter (entries carry their dispatch order).
 const FamilyEntry* const kRegisteredFamilies[] = {
     &kSq610Family,
+    &kImagiaFamily,
+    &kTolvaFamily,
+    &kTolvacamFamily,
     &kMoiFamily,
 };
 

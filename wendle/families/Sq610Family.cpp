@@ -218,5 +218,5 @@ bool SetSq610(IDatagramSocket& socket, std::uint16_t port, const TDevInfo& newRe
 const FamilyEntry kSq610Family = {
     kFamilySq610,       1,  SearchWhen::EveryBurst, WendleEndpoint::UdpServer1, kSq610Port,
     &SendSq610Query,    &IsSq610Reply, nullptr,     &ParseSq610,                nullptr,
-    &SetSq610Entry,     AccountDialog::None,
+    &SetSq610Entry,     AccountDialog::None, nullptr,
 };

@@ -115,11 +115,20 @@ TEST(ReadHandler, IpReplyIsAnsweredOnlyForTheExactText) {
 
 TEST(ReadHandler, ShortDatagramsReachTheReadersPaddedWithTheirTrueLength) {
   // Heap copies of exactly the received size: a read behind them would be caught by the sanitizer.
-  for (const std::string text : {"SQ610\x10", "MO_I", "MO_I\x01\x00", "\x10\x10\x01", "HDS/1.0 200 OK"}) {
-    std::unique_ptr<std::uint8_t[]> exact(new std::uint8_t[text.size()]);
-    std::memcpy(exact.get(), text.data(), text.size());
+  // A reader that makes a record from so little makes one without a Mac, which the list does not take.
+  const struct { std::string text; bool record; } cases[] = {
+      {"SQ610\x10", true},  // a lone tag at the end ends the items
+      {"MO_I", false},
+      {"MO_I\x01\x00", false},
+      {"\x10\x10\x01", false},
+      {"HDS/1.0 200 OK", false},
+  };
+  for (const auto& c : cases) {
+    std::unique_ptr<std::uint8_t[]> exact(new std::uint8_t[c.text.size()]);
+    std::memcpy(exact.get(), c.text.data(), c.text.size());
     TDevInfo record;
-    EXPECT_FALSE(ParseDatagram(exact.get(), text.size(), kUdpReceiverBuffer, &record, nullptr)) << text;
+    EXPECT_EQ(ParseDatagram(exact.get(), c.text.size(), kUdpReceiverBuffer, &record, nullptr), c.record) << c.text;
+    EXPECT_EQ(record.Mac, "") << c.text;
   }
   // A bare tag makes a record without a Mac, which the list does not take.
   std::unique_ptr<std::uint8_t[]> tag(new std::uint8_t[5]);

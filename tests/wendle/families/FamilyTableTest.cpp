@@ -20,6 +20,8 @@ std::vector<std::uint8_t> MoiReply(std::uint8_t sysverMajor) {
   return d;
 }
 
+std::vector<std::uint8_t> Text(const std::string& text) { return {text.begin(), text.end()}; }
+
 }  // namespace
 
 TEST(FamilyTable, EntriesAreInDispatchOrderAndFoundByCode) {
@@ -54,6 +56,10 @@ TEST(ParseReply, DispatchesByPrefixAndAppliesTheVersionFilter) {
       {"MO_I reply version 21", MoiReply(21), true, 2},
       {"MO_I reply version 3 is filtered", MoiReply(3), false, 0},
       {"MO_I with a failing reader is not tried further", {'M', 'O', '_', 'I', 'u', 'i', 'v', '2'}, false, 0},
+      {"IMAGIA reply", Text("IMAGIAREPLY,,M1,1.2.3.4,80,,,,,,,0,1,2,3,0,0,1,,"), true, 1},
+      {"TOLVA reply", Text("TOLVAREPLY,,M7,1.2.3.4,80,,,,,,,0,1,2,3,0,0,1"), true, 7},
+      {"TOLVACAM reply", Text("TOLVACAMREPLY,,M9,1.2.3.4,80,,,,,,,0,0,0,,,V1"), true, 999},
+      {"short IMAGIA reply is not tried as TOLVA", Text("IMAGIAREPLY,TOLVAREPLY"), false, 0},
       {"nothing matches", {'X', 'Y', 'Z'}, false, 0},
       {"empty datagram", {}, false, 0},
   };

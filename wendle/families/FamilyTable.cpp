@@ -6,6 +6,7 @@
 #include "wendle/families/CommaTextFamilies.h"
 #include "wendle/families/MoiFamily.h"
 #include "wendle/families/Sq610Family.h"
+#include "wendle/families/UicamFamily.h"
 
 namespace {
 
@@ -16,6 +17,7 @@ const FamilyEntry* const kRegisteredFamilies[] = {
     &kTolvaFamily,
     &kTolvacamFamily,
     &kMoiFamily,
+    &kUicamFamily,
 };
 
 std::vector<const FamilyEntry*> SortedFamilies() {

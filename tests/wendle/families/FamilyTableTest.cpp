@@ -22,6 +22,13 @@ std::vector<std::uint8_t> MoiReply(std::uint8_t sysverMajor) {
 
 std::vector<std::uint8_t> Text(const std::string& text) { return {text.begin(), text.end()}; }
 
+std::vector<std::uint8_t> Uiv2(std::size_t size) {
+  std::vector<std::uint8_t> d(size, 0);
+  std::memcpy(d.data(), "uiv2", 4);
+  d[52] = 54;
+  return d;
+}
+
 }  // namespace
 
 TEST(FamilyTable, EntriesAreInDispatchOrderAndFoundByCode) {
@@ -60,6 +67,8 @@ TEST(ParseReply, DispatchesByPrefixAndAppliesTheVersionFilter) {
       {"TOLVA reply", Text("TOLVAREPLY,,M7,1.2.3.4,80,,,,,,,0,1,2,3,0,0,1"), true, 7},
       {"TOLVACAM reply", Text("TOLVACAMREPLY,,M9,1.2.3.4,80,,,,,,,0,0,0,,,V1"), true, 999},
       {"short IMAGIA reply is not tried as TOLVA", Text("IMAGIAREPLY,TOLVAREPLY"), false, 0},
+      {"uiv2 reply", Uiv2(62), true, 3},
+      {"uiv2 tag alone", Text("uiv2"), false, 0},
       {"nothing matches", {'X', 'Y', 'Z'}, false, 0},
       {"empty datagram", {}, false, 0},
   };

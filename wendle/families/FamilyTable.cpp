@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "wendle/families/CommaTextFamilies.h"
+#include "wendle/families/CtpFamily.h"
 #include "wendle/families/MoiFamily.h"
 #include "wendle/families/Sq610Family.h"
 #include "wendle/families/UicamFamily.h"
@@ -18,6 +19,7 @@ const FamilyEntry* const kRegisteredFamilies[] = {
     &kTolvacamFamily,
     &kMoiFamily,
     &kUicamFamily,
+    &kCtpFamily,
 };
 
 std::vector<const FamilyEntry*> SortedFamilies() {

@@ -214,6 +214,8 @@ TEST(Apply, ValuesTheMessageCannotCarryAreRefusedWithAMessage) {
       {"family 1 name with a comma", kFamilyImagia, "a,b", "pw", "IDS_BADCHAR/IDS_ERROR/16"},
       {"family 1 password with a comma", kFamilyImagia, "cam", "p,w", "IDS_BADCHAR/IDS_ERROR/16"},
       {"family 999 password with a comma", kFamilyTolvacam, "cam", "p,w", "IDS_BADCHAR/IDS_ERROR/16"},
+      {"family 5 name with a line break", kFamilyCtp, "a\r\nb", "pw", "IDS_BADCHAR/IDS_ERROR/16"},
+      {"family 5 password with a line break", kFamilyCtp, "cam", "p\nw", "IDS_BADCHAR/IDS_ERROR/16"},
   };
   for (const auto& c : cases) {
     FakePanel panel;

@@ -69,6 +69,8 @@ TEST(ParseReply, DispatchesByPrefixAndAppliesTheVersionFilter) {
       {"short IMAGIA reply is not tried as TOLVA", Text("IMAGIAREPLY,TOLVAREPLY"), false, 0},
       {"uiv2 reply", Uiv2(62), true, 3},
       {"uiv2 tag alone", Text("uiv2"), false, 0},
+      {"REPLY with a MAC", Text("REPLY\r\n-mac 00:11:22:33:44:55"), true, 5},
+      {"REPLY without a MAC", Text("REPLY\r\n-ip 1.2.3.4"), false, 0},
       {"nothing matches", {'X', 'Y', 'Z'}, false, 0},
       {"empty datagram", {}, false, 0},
   };

@@ -5,6 +5,7 @@
 
 #include "wendle/families/CommaTextFamilies.h"
 #include "wendle/families/CtpFamily.h"
+#include "wendle/families/HdsFamily.h"
 #include "wendle/families/MoiFamily.h"
 #include "wendle/families/Sq610Family.h"
 #include "wendle/families/UicamFamily.h"
@@ -20,6 +21,7 @@ const FamilyEntry* const kRegisteredFamilies[] = {
     &kMoiFamily,
     &kUicamFamily,
     &kCtpFamily,
+    &kHdsFamily,
 };
 
 std::vector<const FamilyEntry*> SortedFamilies() {

@@ -121,7 +121,7 @@ TEST(ReadHandler, ShortDatagramsReachTheReadersPaddedWithTheirTrueLength) {
       {"MO_I", false},
       {"MO_I\x01\x00", false},
       {"\x10\x10\x01", false},
-      {"HDS/1.0 200 OK", false},
+      {"HDS/1.0 200 OK", true},  // a reply without keys is a record of family 6
   };
   for (const auto& c : cases) {
     std::unique_ptr<std::uint8_t[]> exact(new std::uint8_t[c.text.size()]);

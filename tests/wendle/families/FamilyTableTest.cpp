@@ -71,6 +71,8 @@ TEST(ParseReply, DispatchesByPrefixAndAppliesTheVersionFilter) {
       {"uiv2 tag alone", Text("uiv2"), false, 0},
       {"REPLY with a MAC", Text("REPLY\r\n-mac 00:11:22:33:44:55"), true, 5},
       {"REPLY without a MAC", Text("REPLY\r\n-ip 1.2.3.4"), false, 0},
+      {"HDS reply", Text("HDS/1.0 200 OK\r\nMAC=00-11\r\n"), true, 6},
+      {"HDS reply of another status", Text("HDS/1.0 404 NO"), false, 0},
       {"nothing matches", {'X', 'Y', 'Z'}, false, 0},
       {"empty datagram", {}, false, 0},
   };
@@ -92,7 +94,11 @@ TEST(FamilyTable, SearchSendersGoThroughTheEntries) {
     std::string last;
   } socket;
   for (const FamilyEntry* entry : FamilyTable()) {
-    ASSERT_NE(entry->search, nullptr);
+    if (entry->family == kFamilyHds) {
+      EXPECT_EQ(entry->search, nullptr);  // its search carries the client id: the burst sends it
+      continue;
+    }
+    ASSERT_NE(entry->search, nullptr) << entry->family;
     entry->search(entry->port, socket);
     if (entry->family == 0) {
       EXPECT_EQ(socket.last, "255.255.255.255:4000/256");

@@ -5,6 +5,7 @@
 
 #include "wendle/families/CommaTextFamilies.h"
 #include "wendle/families/CtpFamily.h"
+#include "wendle/families/Fixed1010Family.h"
 #include "wendle/families/HdsFamily.h"
 #include "wendle/families/MoiFamily.h"
 #include "wendle/families/Sq610Family.h"
@@ -22,6 +23,7 @@ const FamilyEntry* const kRegisteredFamilies[] = {
     &kUicamFamily,
     &kCtpFamily,
     &kHdsFamily,
+    &k1010Family,
 };
 
 std::vector<const FamilyEntry*> SortedFamilies() {

@@ -85,6 +85,26 @@ TEST(SearchBurst, FamilySearchesAndMulticastFromTheirEndpoints) {
   EXPECT_EQ(e.librarySearches, 1);
 }
 
+// Families 3, 5 and 8 search from the third, fourth and fifth receiver on every burst.
+TEST(SearchBurst, EveryBurstSearchesFromTheirOwnReceivers) {
+  for (int tick : {0, 1, 2}) {
+    Endpoints e;
+    SendSearchQueries(tick, false, e, "ID");
+    const struct { WendleEndpoint endpoint; std::uint16_t port; std::string bytes; } cases[] = {
+        {WendleEndpoint::UdpServer3, 10139, "uicam query"},
+        {WendleEndpoint::UdpServer4, 7999, "SEARCH * CTP/1.0\r\nFrom:0.0.0.0\r\n\r\n"},
+        {WendleEndpoint::UdpServer5, 6801, std::string("\x10\x10\x01\x0F\0\0\0\0", 8)},
+    };
+    for (const auto& c : cases) {
+      const auto& sent = e.sockets[c.endpoint].sent;
+      ASSERT_EQ(sent.size(), 1u) << c.bytes << " tick " << tick;
+      EXPECT_EQ(std::string(sent[0].bytes.begin(), sent[0].bytes.end()), c.bytes) << tick;
+      EXPECT_EQ(sent[0].host, "255.255.255.255");
+      EXPECT_EQ(sent[0].port, c.port);
+    }
+  }
+}
+
 TEST(SearchBurst, FailedStepsDoNotStopTheBurst) {
   Endpoints e;
   e.sockets[WendleEndpoint::UdpServer1].fail = true;

@@ -22,6 +22,14 @@ std::vector<std::uint8_t> MoiReply(std::uint8_t sysverMajor) {
 
 std::vector<std::uint8_t> Text(const std::string& text) { return {text.begin(), text.end()}; }
 
+std::vector<std::uint8_t> Detail1010() {
+  std::vector<std::uint8_t> d(136, 0);
+  d[0] = d[1] = 0x10;
+  d[2] = 0x0F;
+  d[3] = 0x8F;
+  return d;
+}
+
 std::vector<std::uint8_t> Uiv2(std::size_t size) {
   std::vector<std::uint8_t> d(size, 0);
   std::memcpy(d.data(), "uiv2", 4);
@@ -73,6 +81,9 @@ TEST(ParseReply, DispatchesByPrefixAndAppliesTheVersionFilter) {
       {"REPLY without a MAC", Text("REPLY\r\n-ip 1.2.3.4"), false, 0},
       {"HDS reply", Text("HDS/1.0 200 OK\r\nMAC=00-11\r\n"), true, 6},
       {"HDS reply of another status", Text("HDS/1.0 404 NO"), false, 0},
+      {"0x10 0x10 detail reply", Detail1010(), true, 8},
+      {"0x10 0x10 of length 2", {0x10, 0x10}, false, 0},
+      {"0x10 0x10 search echo", {0x10, 0x10, 0x01, 0x0F, 0, 0, 0, 0}, false, 0},
       {"nothing matches", {'X', 'Y', 'Z'}, false, 0},
       {"empty datagram", {}, false, 0},
   };

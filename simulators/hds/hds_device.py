@@ -6,7 +6,7 @@ answers "SEARCH * HDS/1.0" with "HDS/1.0 200 OK" and "Key=value" lines sent to t
 "CMD * HDS/1.0" messages that name its Device-ID, carry its account in the Authorization line and a
 Content-Length that matches the command text: "netconf set", "dnameset set", "ddnsset set" and
 "httpport set" change its values, so the next reply shows them. Every datagram it receives is
-recorded. With --no-join it does not join the group (and so receives nothing that is sent to it).
+recorded. With --no-join it does not join the group (and so receives nothing sent to the group).
 With --reply-to HOST:PORT it answers by unicast instead (loopback tests). Its text code is its own,
 written apart from Wendle's.
 """

@@ -412,7 +412,8 @@ TEST(SimulatedCtpDevice, AnswersAndTakesTheSetMessage) {
 TEST(SimulatedHdsDevice, AnswersAndTakesTheChangedGroups) {
   LoopbackSocket socket(0);
   RunningSimulator sim("hds", "hds/hds_device.py",
-                       {"--reply-to", "127.0.0.1:" + std::to_string(socket.Port()), "--ip", "127.0.0.16",
+                       // Loopback only, by unicast: no group to join here (the private network test joins it).
+                       {"--no-join", "--reply-to", "127.0.0.1:" + std::to_string(socket.Port()), "--ip", "127.0.0.16",
                         "--name", "Gate", "--dhcp"});
   ASSERT_TRUE(sim.ready);
   LoopbackSocket to(sim.port);

@@ -64,6 +64,7 @@ class CCorvaneCtrl : public COleControl, public ControlHost {
                    std::string& path) override;
   bool AskOpenFile(const char* filter, std::string& path) override;
   int AskFolder(std::string& path) override;
+  bool WindowAlive() override;
   bool WriteFolderKey(const char* keyName, const std::string& path) override;
   bool WriteWholeFile(const std::string& path, const std::string& bytes) override;
 

@@ -33,6 +33,10 @@ class WorkerThread {
 
   // Starts the thread at `priority` and waits (bounded) until its queue exists.
   bool Start(int priority, Handler handler = {}, ExitHook atExit = {});
+  // Runs on the worker instead of the message loop: a body that takes its messages itself
+  // (PeekMessage) and returns when it is done. What it left queued is freed as for Start.
+  using Body = std::function<void()>;
+  bool StartBody(int priority, Body body);
 
   bool IsHeld() const { return handle_ != nullptr; }
   bool HasEnded() const;
@@ -60,9 +64,11 @@ class WorkerThread {
     Receiver receiver;
     Handler handler;
     ExitHook atExit;
+    Body body;
     HANDLE ready = nullptr;
   };
   static DWORD WINAPI ThreadProc(void* parameter);
+  bool Launch(int priority, std::shared_ptr<Shared> shared);
 
   Receiver receiver_;
   std::shared_ptr<Shared> shared_;

@@ -11,6 +11,9 @@ namespace corvane {
 
 namespace {
 
+// How long a start waits for a previous session thread that has reported its end to finish.
+constexpr DWORD kEndingThreadBoundMs = 1000;
+
 class WindowsManagementPort final : public ManagementPort {
  public:
   explicit WindowsManagementPort(HWND window) : window_(window) {}
@@ -61,6 +64,9 @@ void ManagementThreadProc(ManagementStart& start) {
 
 int CManagementSession::Start(std::uint32_t addressNet, std::uint16_t portNet, std::string& user,
                               std::string& password) {
+  // The control asks only once the session's end was reported; the thread may still be freeing
+  // what was left in its queue, which takes far less than the bound.
+  thread_.WaitForEnd(kEndingThreadBoundMs);
   thread_.CloseIfEnded();
   if (thread_.IsHeld()) return kResultWrongState;
   auto start = std::make_shared<ManagementStart>();

@@ -310,7 +310,8 @@ TEST(ManagementSession, RefusedFilesReportFileErrorAndTheSessionStays) {
 }
 
 TEST(ManagementSession, ACameraResetMidUploadEndsItWithSocketError) {
-  const std::string path = TempFile("reset", 4 * 1024 * 1024, 9);
+  // Larger than the sockets can buffer: the reset comes before the last chunk.
+  const std::string path = TempFile("reset", 24 * 1024 * 1024, 9);
   SessionRun run;
   run.LoggedIn();
   run.port.Post(management_msg::kUpgradeSysWare, new PathObject(path));

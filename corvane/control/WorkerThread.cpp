@@ -22,22 +22,21 @@ void WorkerThread::FreeHeapParams(Receiver receiver, UINT message, WPARAM wParam
   if (slots.lParam) FreeHeapParam(static_cast<std::intptr_t>(lParam));
 }
 
-bool WorkerThread::StartBody(int priority, Body body) {
-  if (handle_) return false;
-  auto shared = std::make_shared<Shared>();
-  shared->body = std::move(body);
-  return Launch(priority, std::move(shared));
-}
-
 bool WorkerThread::Start(int priority, Handler handler, ExitHook atExit) {
-  if (handle_) return false;
   auto shared = std::make_shared<Shared>();
   shared->handler = std::move(handler);
   shared->atExit = std::move(atExit);
   return Launch(priority, std::move(shared));
 }
 
+bool WorkerThread::StartBody(int priority, Body body) {
+  auto shared = std::make_shared<Shared>();
+  shared->body = std::move(body);
+  return Launch(priority, std::move(shared));
+}
+
 bool WorkerThread::Launch(int priority, std::shared_ptr<Shared> shared) {
+  if (handle_) return false;
   shared->receiver = receiver_;
   shared->ready = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   if (!shared->ready) return false;

@@ -25,6 +25,9 @@ class WorkerThread {
   using Handler = std::function<void(const MSG&)>;
   // Runs on the worker after its queue has been drained, just before it ends.
   using ExitHook = std::function<void()>;
+  // Runs on the worker in place of the message loop: it reads its queue itself and ends the
+  // thread when it returns.
+  using Body = std::function<void()>;
 
   explicit WorkerThread(Receiver receiver) : receiver_(receiver) {}
   ~WorkerThread();
@@ -33,9 +36,7 @@ class WorkerThread {
 
   // Starts the thread at `priority` and waits (bounded) until its queue exists.
   bool Start(int priority, Handler handler = {}, ExitHook atExit = {});
-  // Runs on the worker instead of the message loop: a body that takes its messages itself
-  // (PeekMessage) and returns when it is done. What it left queued is freed as for Start.
-  using Body = std::function<void()>;
+  // Starts the thread at `priority` with a body of its own instead of the message loop.
   bool StartBody(int priority, Body body);
 
   bool IsHeld() const { return handle_ != nullptr; }

@@ -39,8 +39,7 @@ class WindowsManagementPort final : public ManagementPort {
   void PostToSelf(unsigned message) override { PostThreadMessageW(GetCurrentThreadId(), message, 0, 0); }
 
   void PostToWindow(unsigned message, std::intptr_t wParam, std::intptr_t lParam, HeapObjectPtr object) override {
-    const WPARAM w = object ? reinterpret_cast<WPARAM>(object.get()) : static_cast<WPARAM>(wParam);
-    if (PostMessageW(window_, message, w, static_cast<LPARAM>(lParam))) object.release();
+    PostToControlWindow(window_, message, wParam, lParam, std::move(object));
   }
 
  private:
@@ -61,6 +60,12 @@ void ManagementThreadProc(ManagementStart& start) {
 }
 
 }  // namespace
+
+void PostToControlWindow(HWND window, unsigned message, std::intptr_t wParam, std::intptr_t lParam,
+                         HeapObjectPtr object) {
+  const WPARAM w = object ? reinterpret_cast<WPARAM>(object.get()) : static_cast<WPARAM>(wParam);
+  if (PostMessageW(window, message, w, static_cast<LPARAM>(lParam))) object.release();
+}
 
 int CManagementSession::Start(std::uint32_t addressNet, std::uint16_t portNet, std::string& user,
                               std::string& password) {

@@ -19,6 +19,11 @@ namespace corvane {
 // reboot, a reset or the last chunk, which waits up to 10 s for it to leave.
 constexpr DWORD kManagementStopBoundMs = 20000;
 
+// Posts a result to the control window; an object that travels with it belongs to the window
+// once the post succeeded and is freed here when it failed (the window is gone).
+void PostToControlWindow(HWND window, unsigned message, std::intptr_t wParam, std::intptr_t lParam,
+                         HeapObjectPtr object);
+
 class CManagementSession {
  public:
   explicit CManagementSession(HWND window) : window_(window) {}

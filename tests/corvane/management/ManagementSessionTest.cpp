@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 
 #include "corvane/control/ControlMessages.h"
@@ -325,6 +326,29 @@ TEST(ManagementSession, ACameraResetMidUploadEndsItWithSocketError) {
   EXPECT_LT(progress.back().lParam, 100);  // the percent reached, with the chunk that failed
   for (std::size_t i = 0; i + 1 < progress.size(); ++i) EXPECT_EQ(ResultOf(progress[i]), 0);
   EXPECT_EQ(ResultOf(run.port.WindowOf(1036).at(0)), kResultSocketError);
+  std::remove(path.c_str());
+}
+
+// The file loses its end while it is sent: nothing more goes out (no last chunk), the upload ends
+// with the file error at the percent reached, and so does the session.
+TEST(ManagementSession, AFileThatShrinksMidUploadSendsNoLastChunk) {
+  const std::string path = TempFile("shrinks", 24 * 1024 * 1024, 4);
+  SessionRun run;
+  run.LoggedIn();
+  run.port.Post(management_msg::kUpgradeSysWare, new PathObject(path));
+  ASSERT_EQ(run.camera.Next().command, 12);  // the camera reads one chunk, then stalls
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  std::filesystem::resize_file(path, 0);
+  std::vector<std::uint8_t> parts;
+  for (SentPacket p = run.camera.Next(3000); !p.tag.empty(); p = run.camera.Next(3000)) parts.push_back(ChunkOf(p).part);
+  ASSERT_TRUE(run.Ended());
+  EXPECT_EQ(run.result, kResultFileError);
+  for (std::uint8_t part : parts) EXPECT_NE(part, kLastChunk);
+  const auto progress = run.port.WindowOf(1039);
+  ASSERT_FALSE(progress.empty());
+  EXPECT_EQ(ResultOf(progress.back()), kResultFileError);
+  EXPECT_LT(progress.back().lParam, 100);
+  EXPECT_EQ(ResultOf(run.port.WindowOf(1036).at(0)), kResultFileError);
   std::remove(path.c_str());
 }
 

@@ -192,9 +192,10 @@ std::int16_t CorvaneCore::StartRecordDialog() {
   if (state_.RecordStatus != kStatusOff) return kResultWrongState;
   if (state_.VideoStatus != kStatusOn && state_.AudioStatus != kStatusOn) return kResultWrongState;
   std::string path;
-  if (!host_.AskSaveFile("Avi", state_.GetDefaultFileName() + "_" + host_.LocalTimeText(),
-                         "Avi(*.Avi)|*.Avi||", path))
-    return kResultCancelled;
+  const bool chosen = host_.AskSaveFile("Avi", state_.GetDefaultFileName() + "_" + host_.LocalTimeText(),
+                                        "Avi(*.Avi)|*.Avi||", path);
+  // A dialog runs the host's messages: the host may have let the control go meanwhile.
+  if (!host_.WindowAlive() || !chosen) return kResultCancelled;
   return StartRecord2(path);
 }
 
@@ -203,16 +204,19 @@ std::int16_t CorvaneCore::Photo(bool ask, const std::string& givenPath) {
   std::string jpeg;
   if (!state_.CopyCurrentFrame(jpeg)) return kResultWrongState;
   std::string path = givenPath;
-  if (ask && !host_.AskSaveFile("Jpg", state_.GetDefaultFileName() + host_.LocalTimeText(),
-                                "Jpeg(*.Jpg)|*.Jpg||", path))
-    return kResultCancelled;
+  if (ask) {
+    const bool chosen = host_.AskSaveFile("Jpg", state_.GetDefaultFileName() + host_.LocalTimeText(),
+                                          "Jpeg(*.Jpg)|*.Jpg||", path);
+    if (!host_.WindowAlive() || !chosen) return kResultCancelled;
+  }
   return host_.WriteWholeFile(path, jpeg) ? kResultOk : kResultFileError;
 }
 
 std::int16_t CorvaneCore::Upgrade(unsigned message) {
   if (state_.ManagementStatus != kStatusOn) return kResultWrongState;
   std::string path;
-  if (!host_.AskOpenFile("Bin Files (*.bin)|*.bin", path)) return kResultCancelled;
+  const bool chosen = host_.AskOpenFile("Bin Files (*.bin)|*.bin", path);
+  if (!host_.WindowAlive() || !chosen) return kResultCancelled;
   ThreadMessage m;
   m.message = message;
   m.wObject = std::make_unique<PathObject>(path);
@@ -222,7 +226,7 @@ std::int16_t CorvaneCore::Upgrade(unsigned message) {
 std::int16_t CorvaneCore::SetFolder(bool alarm) {
   std::string path;
   const int chosen = host_.AskFolder(path);
-  if (chosen == 0) return kResultCancelled;
+  if (!host_.WindowAlive() || chosen == 0) return kResultCancelled;
   if (chosen < 0 || path.size() > 260) return kResultMalformed;
   if (!host_.WriteFolderKey(alarm ? "AlarmRecordPath" : "RecordPath", path)) return kResultMalformed;
   (alarm ? state_.AlarmRecordPath : state_.RecordPath) = path;
@@ -251,7 +255,9 @@ std::int16_t CorvaneCore::WriteCommData(std::int32_t baud) {
   m.wObject = std::move(record);
   m.lObject = std::move(bytes);
   const int r = host_.PostToSession(SessionKind::Monitor, std::move(m));
+  // The count starts over: the next message starts from zero bytes, none of this one's.
   state_.CommByteCount = 0;
+  std::memset(state_.CommBytes, 0, sizeof state_.CommBytes);
   return static_cast<std::int16_t>(r);
 }
 

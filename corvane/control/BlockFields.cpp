@@ -1,8 +1,10 @@
-// Properties that read and write fields of the cached parameter blocks. A get reads the cache in
-// any state; a set needs a management session (except four Net2Params fields) and a text that
-// fits, and otherwise changes nothing.
+// Properties that read and write fields of the cached parameter blocks. Each property names its
+// field in the block's one layout (corvane/core/BlockLayout.h), which gives offset, width and
+// byte order. A get reads the cache in any state; a set needs a management session (except four
+// Net2Params fields) and a value that fits, and otherwise changes nothing.
 #include <cstring>
 
+#include "corvane/control/BlockCache.h"
 #include "corvane/control/CorvaneCore.h"
 #include "corvane/control/ResultCodes.h"
 
@@ -10,111 +12,112 @@ namespace corvane {
 
 namespace {
 
-enum class Enc {
-  Bool,          // byte; set 1/0, get non-zero
-  ByteUnsigned,  // byte from the low 8 bits, read back 0-255
-  ByteSigned,    // byte from the low 8 bits, read back -128-127
-  U16,           // 16-bit little-endian, stored unchanged
-  U16Clamped,    // 16-bit, values above 30000 stored as 30000
-  U32,           // 32-bit little-endian (long property)
-  U32Low16,      // 32-bit from a sign-extended short, read back its low 16 bits
-  PortNetOrder,  // 16-bit big-endian
-  Address,       // 4 bytes network order, dotted text
-  Version,       // 4 bytes, dotted text, read-only
-  Text,          // text field of `width` bytes, at most width-1
-  ModeFlag,      // byte, non-zero stored as 1, read back signed
-  CameraName,    // UTF-8 camera name
+// How a property's value becomes its field's bytes.
+enum class Conv {
+  Flag,        // BOOL: set stores 1 or 0, get reports non-zero
+  Number,      // short or long: the field's value, widened by its type (signed or not)
+  Clamped,     // short: values above 30000 stored as 30000; negative values refused
+  OneIfSet,    // short: any non-zero value stored as 1
+  Address,     // dotted text of an IPv4 address field
+  Version,     // dotted text, read-only
+  Text,        // text of at most width - 1 bytes
+  CameraName,  // UTF-8 camera name, shown and taken in the local code page
+  SplitText,   // SmtpSvr and PPPoEUser: one text over two fields (index 0 and 1)
 };
 
-struct FieldInfo {
+struct PropertyField {
   int dispid;
   BlockKind block;
-  std::size_t offset;
-  std::size_t width;
-  Enc enc;
-  bool anyState;
+  const char* field;
+  Conv conv;
+  bool anyState;  // stored without a management session
 };
 
-constexpr BlockKind M = BlockKind::Management, N = BlockKind::Net2, ML = BlockKind::Mail2,
-                    W = BlockKind::WLan, F = BlockKind::Ftp2, D = BlockKind::Datetime;
+constexpr BlockKind M = BlockKind::Management, N = BlockKind::Net2, ML = BlockKind::Mail2, W = BlockKind::WLan,
+                    F = BlockKind::Ftp2, D = BlockKind::Datetime;
 
-const FieldInfo kFields[] = {
-    {17, M, 30, 21, Enc::CameraName, false},   {18, M, 12, 4, Enc::Address, false},
-    {19, M, 16, 4, Enc::Address, false},       {20, M, 20, 4, Enc::Address, false},
-    {21, M, 24, 4, Enc::Address, false},       {22, M, 28, 2, Enc::PortNetOrder, false},
-    {23, M, 0, 4, Enc::Version, false},        {24, M, 4, 4, Enc::Version, false},
-    {25, M, 8, 4, Enc::Version, false},        {26, M, 289, 1, Enc::Bool, false},
-    {27, M, 290, 4, Enc::U32Low16, false},     {28, M, 302, 1, Enc::Bool, false},
-    {29, M, 303, 1, Enc::Bool, false},         {30, M, 304, 21, Enc::Text, false},
-    {31, M, 325, 21, Enc::Text, false},        {32, M, 346, 21, Enc::Text, false},
-    {33, M, 367, 1, Enc::Bool, false},         {34, M, 471, 21, Enc::Text, false},
-    {35, M, 492, 21, Enc::Text, false},        {37, M, 535, 4, Enc::U32, false},
-    {38, M, 539, 1, Enc::ByteUnsigned, false}, {42, M, 368, 41, Enc::Text, false},
-    {43, M, 409, 41, Enc::Text, false},        {44, M, 2421, 1, Enc::Bool, false},
-    {45, M, 540, 1, Enc::ByteUnsigned, false}, {55, M, 513, 1, Enc::ByteUnsigned, false},
-    {56, M, 534, 1, Enc::ByteUnsigned, false}, {58, M, 533, 1, Enc::ByteUnsigned, false},
-    {98, M, 2422, 1, Enc::Bool, false},
-    {46, N, 0, 1, Enc::Bool, true},            {47, N, 43, 1, Enc::Bool, true},
-    {48, N, 44, 1, Enc::ByteUnsigned, true},   {49, N, 66, 2, Enc::U16, true},
-    {51, N, 22, 21, Enc::Text, false},         {52, N, 45, 21, Enc::Text, false},
-    {53, N, 68, 21, Enc::Text, false},         {54, N, 89, 21, Enc::Text, false},
-    {57, N, 110, 41, Enc::Text, false},
-    {59, ML, 0, 41, Enc::Text, false},         {60, ML, 41, 41, Enc::Text, false},
-    {61, ML, 82, 41, Enc::Text, false},        {94, ML, 123, 2, Enc::U16, false},
-    {62, W, 0, 1, Enc::ByteUnsigned, false},   {63, W, 42, 1, Enc::ByteUnsigned, false},
-    {64, W, 43, 1, Enc::ByteUnsigned, false},  {65, W, 1, 41, Enc::Text, false},
-    {66, W, 44, 30, Enc::Text, false},         {67, W, 74, 30, Enc::Text, false},
-    {68, W, 104, 30, Enc::Text, false},        {69, W, 134, 30, Enc::Text, false},
-    {84, W, 164, 1, Enc::ByteSigned, false},   {85, W, 165, 1, Enc::ByteSigned, false},
-    {86, W, 166, 1, Enc::ByteSigned, false},   {87, W, 167, 1, Enc::ByteSigned, false},
-    {88, W, 168, 1, Enc::ByteSigned, false},   {89, W, 169, 1, Enc::ByteSigned, false},
-    {90, W, 170, 1, Enc::ByteSigned, false},   {95, W, 171, 1, Enc::ModeFlag, false},
-    {96, W, 172, 65, Enc::Text, false},
-    {70, F, 0, 1, Enc::Bool, false},           {71, F, 1, 65, Enc::Text, false},
-    {72, F, 66, 2, Enc::U16, false},           {73, F, 68, 65, Enc::Text, false},
-    {74, F, 133, 65, Enc::Text, false},        {75, F, 198, 1, Enc::ByteSigned, false},
-    {76, F, 199, 65, Enc::Text, false},        {77, F, 264, 2, Enc::U16Clamped, false},
-    {78, F, 266, 2, Enc::U16Clamped, false},
-    {79, D, 0, 1, Enc::Bool, false},           {80, D, 1, 65, Enc::Text, false},
-    {81, D, 66, 2, Enc::U16, false},           {82, D, 68, 4, Enc::U32, false},
-    {83, D, 72, 4, Enc::U32, false},
+const PropertyField kProperties[] = {
+    {17, M, "Alias", Conv::CameraName, false},
+    {18, M, "IP", Conv::Address, false},
+    {19, M, "Mask", Conv::Address, false},
+    {20, M, "Gateway", Conv::Address, false},
+    {21, M, "DNS", Conv::Address, false},
+    {22, M, "CameraPort", Conv::Number, false},
+    {23, M, "Model", Conv::Version, false},
+    {24, M, "SysVersion", Conv::Version, false},
+    {25, M, "AppVersion", Conv::Version, false},
+    {26, M, "MotionEnabled", Conv::Flag, false},
+    {27, M, "MotionSensitivity", Conv::Number, false},
+    {28, M, "ExternEnabled", Conv::Flag, false},
+    {29, M, "FtpEnabled", Conv::Flag, false},
+    {30, M, "FtpSvr", Conv::Text, false},
+    {31, M, "FtpUser", Conv::Text, false},
+    {32, M, "FtpPwd", Conv::Text, false},
+    {33, M, "MailEnabled", Conv::Flag, false},
+    {34, M, "SmtpUser", Conv::Text, false},
+    {35, M, "SmtpPwd", Conv::Text, false},
+    {36, M, "SmtpSvr", Conv::SplitText, false},
+    {37, M, "CommBaud", Conv::Number, false},
+    {38, M, "DecoderProtocol", Conv::Number, false},
+    {42, M, "Sender", Conv::Text, false},
+    {43, M, "Receiver", Conv::Text, false},
+    {44, M, "IOLinkage", Conv::Flag, false},
+    {45, M, "SelfDecoderCommandBytes", Conv::Number, false},
+    {55, M, "MailImageNumber", Conv::Number, false},
+    {56, M, "MailImageInterval", Conv::Number, false},
+    {58, M, "UpnpEnabled", Conv::Number, false},
+    {98, M, "ScheduleEnabled", Conv::Flag, false},
+    {46, N, "PPPoEEnabled", Conv::Flag, true},
+    {47, N, "MailInetIP", Conv::Flag, true},
+    {48, N, "DDNSEnabled", Conv::Number, true},
+    {49, N, "DDNSPort", Conv::Number, true},
+    {50, N, "PPPoEUser", Conv::SplitText, false},
+    {51, N, "PPPoEPwd", Conv::Text, false},
+    {52, N, "DDNSSvr", Conv::Text, false},
+    {53, N, "DDNSUser", Conv::Text, false},
+    {54, N, "DDNSPwd", Conv::Text, false},
+    {57, N, "DDNSName", Conv::Text, false},
+    {59, ML, "Receiver2", Conv::Text, false},
+    {60, ML, "Receiver3", Conv::Text, false},
+    {61, ML, "Receiver4", Conv::Text, false},
+    {94, ML, "SmtpPort", Conv::Number, false},
+    {62, W, "WLanEnabled", Conv::Number, false},
+    {63, W, "WLanEncryped", Conv::Number, false},
+    {64, W, "WepDefKey", Conv::Number, false},
+    {65, W, "WLanSSID", Conv::Text, false},
+    {66, W, "WepKey1", Conv::Text, false},
+    {67, W, "WepKey2", Conv::Text, false},
+    {68, W, "WepKey3", Conv::Text, false},
+    {69, W, "WepKey4", Conv::Text, false},
+    {84, W, "WepAuthType", Conv::Number, false},
+    {85, W, "WepKeyFormat", Conv::Number, false},
+    {86, W, "WepKey1Bits", Conv::Number, false},
+    {87, W, "WepKey2Bits", Conv::Number, false},
+    {88, W, "WepKey3Bits", Conv::Number, false},
+    {89, W, "WepKey4Bits", Conv::Number, false},
+    {90, W, "WLanChannel", Conv::Number, false},
+    {95, W, "WLanMode", Conv::OneIfSet, false},
+    {96, W, "WpaPSK", Conv::Text, false},
+    {70, F, "Ftp2Enabled", Conv::Flag, false},
+    {71, F, "Ftp2Server", Conv::Text, false},
+    {72, F, "Ftp2Port", Conv::Number, false},
+    {73, F, "Ftp2User", Conv::Text, false},
+    {74, F, "Ftp2Pwd", Conv::Text, false},
+    {75, F, "Ftp2Mode", Conv::Number, false},
+    {76, F, "Ftp2Dir", Conv::Text, false},
+    {77, F, "Ftp2Interval", Conv::Clamped, false},
+    {78, F, "Ftp2Interval2", Conv::Clamped, false},
+    {79, D, "NTPEnabled", Conv::Flag, false},
+    {80, D, "NTPServer", Conv::Text, false},
+    {81, D, "NTPInterval", Conv::Number, false},
+    {82, D, "TimeZone", Conv::Number, false},
+    {83, D, "DeviceTime", Conv::Number, false},
 };
 
-// Offsets of the two-part texts.
-constexpr std::size_t kSmtpSvrFirst = 450, kSmtpSvrSecond = 268;
-constexpr std::size_t kPPPoEUserShort = 1, kPPPoEUserLong = 151;
-
-const FieldInfo* FindField(int dispid) {
-  for (const FieldInfo& f : kFields)
-    if (f.dispid == dispid) return &f;
+const PropertyField* FindProperty(int dispid) {
+  for (const PropertyField& p : kProperties)
+    if (p.dispid == dispid) return &p;
   return nullptr;
-}
-
-std::string ReadText(const std::uint8_t* field, std::size_t width) {
-  std::size_t n = 0;
-  while (n < width && field[n]) ++n;
-  return std::string(reinterpret_cast<const char*>(field), n);
-}
-
-// Copies text and its NUL into a field; the caller has checked that it fits.
-void WriteText(std::uint8_t* field, const std::string& text) {
-  std::memcpy(field, text.data(), text.size());
-  field[text.size()] = 0;
-}
-
-std::uint32_t ReadLE(const std::uint8_t* p, std::size_t width) {
-  std::uint32_t v = 0;
-  for (std::size_t i = width; i-- > 0;) v = (v << 8) | p[i];
-  return v;
-}
-
-void WriteLE(std::uint8_t* p, std::size_t width, std::uint32_t v) {
-  for (std::size_t i = 0; i < width; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-
-std::string Dotted(const std::uint8_t* p) {
-  return std::to_string(p[0]) + "." + std::to_string(p[1]) + "." + std::to_string(p[2]) + "." +
-         std::to_string(p[3]);
 }
 
 // The system's dotted-address parser: a, a.b, a.b.c or a.b.c.d, each part decimal, octal (0...)
@@ -169,135 +172,111 @@ std::uint32_t ParseAddress(const std::string& text, bool& ok) {
   return host;
 }
 
-std::uint8_t* BlockBytes(ControlState& s, BlockKind kind) {
-  switch (kind) {
-    case BlockKind::Management: return s.ManagementParams.bytes.data();
-    case BlockKind::Net2: return s.Net2Params.bytes.data();
-    case BlockKind::Mail2: return s.Mail2Params.bytes.data();
-    case BlockKind::WLan: return s.WLanParams.bytes.data();
-    case BlockKind::Ftp2: return s.Ftp2Params.bytes.data();
-    case BlockKind::Datetime: return s.DatetimeParams.bytes.data();
-    case BlockKind::OtherDevices: return s.OtherDevicesParams.bytes.data();
-    case BlockKind::DdnsStatusReply: break;
-  }
-  return nullptr;
-}
-
-std::uint32_t ParseDottedAddress(const std::string& text) {
-  bool ok = false;
-  return ParseAddress(text, ok);  // all ones when rejected
-}
+constexpr std::uint16_t kIntervalLimit = 30000;
 
 }  // namespace
 
+const char* BlockFieldOfProperty(int dispid, BlockKind& block) {
+  const PropertyField* p = FindProperty(dispid);
+  if (!p) return nullptr;
+  block = p->block;
+  return p->field;
+}
+
 AutoValue CorvaneCore::GetBlockField(int dispid, bool& handled) {
-  handled = true;
-  std::uint8_t* mp = state_.ManagementParams.bytes.data();
-  if (dispid == 36)
-    return AutoValue::String(ReadText(mp + kSmtpSvrFirst, 21) + ReadText(mp + kSmtpSvrSecond, 21));
-  if (dispid == 50) {
-    const std::uint8_t* np = state_.Net2Params.bytes.data();
-    return AutoValue::String(np[kPPPoEUserLong] ? ReadText(np + kPPPoEUserLong, 41)
-                                                : ReadText(np + kPPPoEUserShort, 21));
-  }
-  const FieldInfo* f = FindField(dispid);
-  if (!f) {
-    handled = false;
-    return {};
-  }
-  const std::uint8_t* p = BlockBytes(state_, f->block) + f->offset;
-  switch (f->enc) {
-    case Enc::Bool: return AutoValue::Bool(p[0] != 0);
-    case Enc::ByteUnsigned: return AutoValue::Short(p[0]);
-    case Enc::ByteSigned:
-    case Enc::ModeFlag: return AutoValue::Short(static_cast<std::int8_t>(p[0]));
-    case Enc::U16:
-    case Enc::U16Clamped: return AutoValue::Short(static_cast<std::int16_t>(ReadLE(p, 2)));
-    case Enc::U32: return AutoValue::Long(static_cast<std::int32_t>(ReadLE(p, 4)));
-    case Enc::U32Low16: return AutoValue::Short(static_cast<std::int16_t>(ReadLE(p, 4) & 0xFFFF));
-    case Enc::PortNetOrder: return AutoValue::Short(static_cast<std::int16_t>((p[0] << 8) | p[1]));
-    case Enc::Address:
-    case Enc::Version: return AutoValue::String(Dotted(p));
-    case Enc::Text: return AutoValue::String(ReadText(p, f->width));
-    case Enc::CameraName:
-      return AutoValue::String(host_.DisplayCameraName(reinterpret_cast<const char*>(p), f->width));
+  const PropertyField* p = FindProperty(dispid);
+  handled = p != nullptr;
+  if (!p) return {};
+  const std::uint8_t* block = CachedBlock(state_, p->block);
+  const BlockField& f = FieldOf(p->block, p->field);
+  switch (p->conv) {
+    case Conv::Flag:
+    case Conv::Number:
+    case Conv::Clamped:
+    case Conv::OneIfSet: {
+      std::uint32_t v = 0;
+      ReadFieldNumber(f, block, v);
+      if (p->conv == Conv::Flag) return AutoValue::Bool(v != 0);
+      if (FindMember(dispid)->type == AutoType::Long) return AutoValue::Long(static_cast<std::int32_t>(v));
+      return AutoValue::Short(static_cast<std::int16_t>(v & 0xFFFF));
+    }
+    case Conv::Address:
+    case Conv::Version: return AutoValue::String(DottedField(f, block));
+    case Conv::Text: return AutoValue::String(ReadFieldText(f, block));
+    case Conv::CameraName:
+      return AutoValue::String(host_.DisplayCameraName(reinterpret_cast<const char*>(block + f.offset), f.width));
+    case Conv::SplitText: {
+      const BlockField& second = FieldOf(p->block, p->field, 1);
+      if (p->block == BlockKind::Net2) {
+        // PPPoEUser: the long form when it holds a name, else the short form.
+        const std::string whole = ReadFieldText(second, block);
+        return AutoValue::String(whole.empty() ? ReadFieldText(f, block) : whole);
+      }
+      return AutoValue::String(ReadFieldText(f, block) + ReadFieldText(second, block));  // SmtpSvr
+    }
   }
   return {};
 }
 
 void CorvaneCore::PutBlockField(int dispid, const AutoValue& value, bool& handled) {
-  handled = true;
-  const bool managed = state_.ManagementStatus == kStatusOn;
-  const std::string& text = value.text;
-  if (dispid == 36) {  // SmtpSvr: 40 bytes over two 21-byte fields
-    if (!managed || text.size() > 40) return;
-    std::uint8_t* mp = state_.ManagementParams.bytes.data();
-    std::memset(mp + kSmtpSvrFirst, 0, 21);
-    std::memset(mp + kSmtpSvrSecond, 0, 21);
-    const std::size_t first = text.size() <= 20 ? text.size() : 20;
-    std::memcpy(mp + kSmtpSvrFirst, text.data(), first);
-    std::memcpy(mp + kSmtpSvrSecond, text.data() + first, text.size() - first);
-    host_.SetModified();
-    return;
-  }
-  if (dispid == 50) {  // PPPoEUser: short form, and the long form for longer names
-    if (!managed || text.size() > 40) return;
-    std::uint8_t* np = state_.Net2Params.bytes.data();
-    if (text.size() <= 20) {
-      WriteText(np + kPPPoEUserShort, text);
-      std::memset(np + kPPPoEUserLong, 0, 41);
-    } else {
-      std::memcpy(np + kPPPoEUserShort, text.data(), 20);
-      np[kPPPoEUserShort + 20] = 0;
-      WriteText(np + kPPPoEUserLong, text);
-    }
-    host_.SetModified();
-    return;
-  }
-  const FieldInfo* f = FindField(dispid);
-  if (!f) {
-    handled = false;
-    return;
-  }
-  if (!f->anyState && !managed) return;
-  std::uint8_t* p = BlockBytes(state_, f->block) + f->offset;
+  const PropertyField* p = FindProperty(dispid);
+  handled = p != nullptr;
+  if (!p || p->conv == Conv::Version) return;
+  if (!p->anyState && state_.ManagementStatus != kStatusOn) return;
+  std::uint8_t* block = CachedBlock(state_, p->block);
+  const BlockField& f = FieldOf(p->block, p->field);
   const std::int32_t v = value.number;
-  switch (f->enc) {
-    case Enc::Bool: p[0] = v ? 1 : 0; break;
-    case Enc::ByteUnsigned:
-    case Enc::ByteSigned: p[0] = static_cast<std::uint8_t>(v & 0xFF); break;
-    case Enc::ModeFlag: p[0] = v ? 1 : 0; break;
-    case Enc::U16: WriteLE(p, 2, static_cast<std::uint16_t>(v)); break;
-    case Enc::U16Clamped: WriteLE(p, 2, static_cast<std::uint16_t>(v > 30000 ? 30000 : v)); break;
-    case Enc::U32:
-    case Enc::U32Low16: WriteLE(p, 4, static_cast<std::uint32_t>(v)); break;
-    case Enc::PortNetOrder:
-      p[0] = static_cast<std::uint8_t>((v >> 8) & 0xFF);
-      p[1] = static_cast<std::uint8_t>(v & 0xFF);
+  const std::string& text = value.text;
+  switch (p->conv) {
+    case Conv::Flag:
+    case Conv::OneIfSet: WriteFieldNumber(f, block, v ? 1 : 0); break;
+    case Conv::Number: WriteFieldNumber(f, block, static_cast<std::uint32_t>(v)); break;
+    case Conv::Clamped:
+      if (v < 0) return;  // a negative value would pass the clamp as a large unsigned one
+      WriteFieldNumber(f, block, v > kIntervalLimit ? kIntervalLimit : static_cast<std::uint32_t>(v));
       break;
-    case Enc::Address: {
-      const std::uint32_t host = ParseDottedAddress(text);
-      p[0] = static_cast<std::uint8_t>(host >> 24);
-      p[1] = static_cast<std::uint8_t>(host >> 16);
-      p[2] = static_cast<std::uint8_t>(host >> 8);
-      p[3] = static_cast<std::uint8_t>(host);
+    case Conv::Address: {
+      bool parsed = false;
+      WriteFieldNumber(f, block, ParseAddress(text, parsed));  // all ones when rejected
       break;
     }
-    case Enc::Version: return;  // read-only
-    case Enc::Text:
-      if (text.size() > f->width - 1) return;
-      WriteText(p, text);
+    case Conv::Text:
+      if (!WriteFieldText(f, block, text)) return;
       break;
-    case Enc::CameraName:
-      if (text.size() > f->width - 1) return;
-      if (text.empty()) {
-        std::memset(p, 0, f->width);
-      } else if (!host_.StoreCameraName(text, p, f->width)) {
-        return;
+    case Conv::CameraName:
+      if (!StoreCameraNameField(f, block, text)) return;
+      break;
+    case Conv::SplitText: {
+      if (text.size() > 40) return;
+      const BlockField& second = FieldOf(p->block, p->field, 1);
+      const std::string first = text.substr(0, 20);
+      if (p->block == BlockKind::Net2) {
+        // PPPoEUser: the short form holds the name or its first 20 bytes, the long form the whole
+        // name when it is longer than 20 bytes.
+        WriteFieldText(f, block, first);
+        WriteFieldText(second, block, text.size() > 20 ? text : std::string());
+      } else {
+        // SmtpSvr: the first 20 bytes in the first field, the rest in the second.
+        WriteFieldText(f, block, first);
+        WriteFieldText(second, block, text.size() > 20 ? text.substr(20) : std::string());
       }
       break;
+    }
+    case Conv::Version: return;
   }
   host_.SetModified();
+}
+
+// The camera-name storing rule into a text field: empty text clears the field, other text is
+// converted into a zeroed buffer first, so a failed conversion leaves the field as it was and a
+// shorter name leaves no tail of the old one.
+bool CorvaneCore::StoreCameraNameField(const BlockField& field, std::uint8_t* block, const std::string& text) {
+  if (text.size() >= field.width) return false;
+  std::vector<std::uint8_t> converted(field.width, 0);
+  if (!text.empty() && !host_.StoreCameraName(text, converted.data(), field.width)) return false;
+  converted[field.width - 1] = 0;
+  std::memcpy(block + field.offset, converted.data(), field.width);
+  return true;
 }
 
 }  // namespace corvane

@@ -58,12 +58,15 @@ class ControlHost {
   virtual void OpenFolderInShell(const std::string& folder) = 0;
   virtual void SetModified() = 0;
 
-  // Modal dialogs; false when cancelled.
+  // Modal dialogs, owned by the control's window; false when cancelled. A dialog's modal loop runs
+  // the host's messages, so a method that showed one asks WindowAlive before it goes on.
   virtual bool AskSaveFile(const char* defaultExtension, const std::string& suggestedName,
                            const char* filter, std::string& path) = 0;
   virtual bool AskOpenFile(const char* filter, std::string& path) = 0;
   // Folder browser: 1 chosen, 0 cancelled, -1 chosen without a file-system path.
   virtual int AskFolder(std::string& path) = 0;
+  // The control's window still exists (the host has not deactivated or released the control).
+  virtual bool WindowAlive() = 0;
   // Writes a recording folder key under HKEY_LOCAL_MACHINE\SOFTWARE\Quarrendon\Corvane.
   virtual bool WriteFolderKey(const char* keyName, const std::string& path) = 0;
   // Writes a whole file; false when it cannot be created or written.

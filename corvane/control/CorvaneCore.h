@@ -69,6 +69,7 @@ class CorvaneCore {
   AutoValue TableMethod(int dispid, const std::vector<AutoValue>& args);
   AutoValue GetBlockField(int dispid, bool& handled);
   void PutBlockField(int dispid, const AutoValue& value, bool& handled);
+  bool StoreCameraNameField(const BlockField& field, std::uint8_t* block, const std::string& text);
 
   ControlHost& host_;
   ControlState state_;

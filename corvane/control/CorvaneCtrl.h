@@ -9,6 +9,7 @@
 
 #include "corvane/control/ControlHost.h"
 #include "corvane/control/CorvaneCore.h"
+#include "corvane/control/ManagementThread.h"
 #include "corvane/control/OleControl.h"
 #include "corvane/control/WorkerThread.h"
 
@@ -65,6 +66,7 @@ class CCorvaneCtrl : public COleControl, public ControlHost {
                    std::string& path) override;
   bool AskOpenFile(const char* filter, std::string& path) override;
   int AskFolder(std::string& path) override;
+  bool WindowAlive() override;
   bool WriteFolderKey(const char* keyName, const std::string& path) override;
   bool WriteWholeFile(const std::string& path, const std::string& bytes) override;
 
@@ -78,7 +80,6 @@ class CCorvaneCtrl : public COleControl, public ControlHost {
     std::string password;
     explicit Session(SessionKind k, Receiver r) : kind(k), thread(r) {}
   };
-  Session& SessionOf(SessionKind kind) { return kind == SessionKind::Monitor ? *monitor_ : *management_; }
   void ReadRecordFolders();
   void ProbeProtectedMode();
   void DrainWindowQueue();
@@ -88,7 +89,7 @@ class CCorvaneCtrl : public COleControl, public ControlHost {
   bool windowsSocketsStarted_ = false;
   void* drawDib_ = nullptr;  // DrawDib context
   std::unique_ptr<Session> monitor_;
-  std::unique_ptr<Session> management_;
+  std::unique_ptr<CManagementSession> management_;
   WorkerThread media_{Receiver::Media};
   WorkerThread audio_{Receiver::Audio};
   WorkerThread search_{Receiver::Search};

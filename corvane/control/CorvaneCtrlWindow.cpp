@@ -17,7 +17,7 @@ bool CCorvaneCtrl::OnCreateWindow() {
   WSADATA data;
   windowsSocketsStarted_ = WSAStartup(MAKEWORD(2, 2), &data) == 0;
   monitor_ = std::make_unique<Session>(SessionKind::Monitor, Receiver::MonitorSession);
-  management_ = std::make_unique<Session>(SessionKind::Management, Receiver::ManagementSession);
+  management_ = std::make_unique<CManagementSession>(ControlWindow());
   drawDib_ = DrawDibOpen();
   // The media and audio threads take their work with later parts of the control; for now they
   // hold a queue, end on WM_QUIT and free what they are handed. A thread that cannot be created
@@ -29,7 +29,7 @@ bool CCorvaneCtrl::OnCreateWindow() {
 
 void CCorvaneCtrl::OnDestroyWindow() {
   if (monitor_) monitor_->thread.StopAndJoin();
-  if (management_) management_->thread.StopAndJoin();
+  if (management_) management_->Stop();
   // Quit to every worker still held, every 10 ms, until all have ended or the bound is reached.
   const ULONGLONG start = GetTickCount64();
   while (search_.IsHeld() || media_.IsHeld() || audio_.IsHeld()) {
@@ -111,7 +111,11 @@ void CCorvaneCtrl::RepaintVideo() {
 int CCorvaneCtrl::StartSession(SessionKind kind, std::uint32_t address, std::uint16_t port, const std::string& user,
                                const std::string& password) {
   if (!monitor_ || !management_) return kResultWrongState;  // no window: no session objects
-  Session& session = SessionOf(kind);
+  if (kind == SessionKind::Management) {
+    std::string account[2] = {user, password};  // Start wipes its copies once the thread has them
+    return management_->Start(address, port, account[0], account[1]);
+  }
+  Session& session = *monitor_;
   session.thread.CloseIfEnded();
   if (session.thread.IsHeld()) return kResultWrongState;
   session.address = address;
@@ -134,7 +138,8 @@ int CCorvaneCtrl::StartSession(SessionKind kind, std::uint32_t address, std::uin
 
 int CCorvaneCtrl::StopSession(SessionKind kind) {
   if (!monitor_ || !management_) return kResultWrongState;
-  Session& session = SessionOf(kind);
+  if (kind == SessionKind::Management) return management_->Stop();
+  Session& session = *monitor_;
   if (!session.thread.IsHeld()) return kResultWrongState;
   session.thread.StopAndJoin();
   return kResultOk;
@@ -142,7 +147,8 @@ int CCorvaneCtrl::StopSession(SessionKind kind) {
 
 int CCorvaneCtrl::PostToSession(SessionKind kind, ThreadMessage message) {
   if (!monitor_ || !management_) return kResultWrongState;
-  Session& session = SessionOf(kind);
+  if (kind == SessionKind::Management) return management_->Post(std::move(message));
+  Session& session = *monitor_;
   if (!session.thread.IsHeld()) return kResultWrongState;
   return session.thread.Post(std::move(message)) ? kResultOk : kResultPostFailed;
 }

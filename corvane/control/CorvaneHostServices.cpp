@@ -113,7 +113,7 @@ bool CCorvaneCtrl::AskOpenFile(const char* filter, std::string& path) {
   const std::string filters = DialogFilter(filter);
   OPENFILENAMEA dialog = {};
   dialog.lStructSize = sizeof dialog;
-  dialog.hwndOwner = nullptr;  // not owned by the control
+  dialog.hwndOwner = ControlWindow();  // owned by the control, so it goes with the control's window
   dialog.lpstrFilter = filters.c_str();
   dialog.lpstrFile = file;
   dialog.nMaxFile = sizeof file;
@@ -135,6 +135,8 @@ int CCorvaneCtrl::AskFolder(std::string& path) {
   path = folder;
   return 1;
 }
+
+bool CCorvaneCtrl::WindowAlive() { return ControlWindow() != nullptr && IsWindow(ControlWindow()); }
 
 bool CCorvaneCtrl::WriteFolderKey(const char* keyName, const std::string& path) {
   const std::string keyPath = std::string("SOFTWARE\\Quarrendon\\Corvane\\") + keyName;

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "corvane/core/BlockLayout.h"
+
 namespace corvane {
 
 struct HeapObject {
@@ -32,32 +34,8 @@ struct SerialDataRecord : HeapObject {
   std::uint32_t baud = 0;
 };
 
-// The control's copies of the camera's parameter blocks are kept as byte images in the order and
-// widths of the blocks' fields (the reply form; WLanParams with its 65-byte WpaPSK). The field
-// accessors live with the property code.
-enum class BlockKind { Management, Net2, Mail2, WLan, Ftp2, Datetime, OtherDevices, DdnsStatusReply };
-
-constexpr std::size_t BlockSize(BlockKind kind) {
-  switch (kind) {
-    case BlockKind::Management: return 2507;
-    case BlockKind::Net2: return 192;
-    case BlockKind::Mail2: return 125;
-    case BlockKind::WLan: return 237;
-    case BlockKind::Ftp2: return 268;
-    case BlockKind::Datetime: return 76;
-    case BlockKind::OtherDevices: return 1152;
-    case BlockKind::DdnsStatusReply: return 202;
-  }
-  return 0;
-}
-
-template <BlockKind K>
-struct BlockImage {
-  static constexpr BlockKind kind = K;
-  std::array<std::uint8_t, BlockSize(K)> bytes{};
-};
-
-// A whole block travelling in a message.
+// A whole parameter block travelling in a message: a byte image in the block's one layout
+// (corvane/core/BlockLayout.h), as the control keeps its copies.
 template <BlockKind K>
 struct BlockObject : HeapObject {
   BlockImage<K> block;

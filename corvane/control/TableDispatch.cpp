@@ -145,8 +145,13 @@ HRESULT CCorvaneCtrl::Invoke(DISPID dispid, REFIID riid, LCID, WORD flags, DISPP
     }
   }
 
+  // Hold the control while a member runs: a modal dialog runs the host's messages, and the host
+  // may release the control from there.
+  AddRef();
   AutoValue value;
-  switch (core_.Invoke(*member, put, args, value)) {
+  const InvokeStatus status = core_.Invoke(*member, put, args, value);
+  Release();  // may end the control; only locals are used after this
+  switch (status) {
     case InvokeStatus::Ok: break;
     case InvokeStatus::SetNotSupported:
       if (exception) {

@@ -1,7 +1,9 @@
 // The indexed table methods over the cached blocks (users, self-decoder commands, schedule,
-// other devices) and the checks made before ManagementParams is sent.
+// other devices) and the checks made before ManagementParams is sent. Every field is found
+// through the block's one layout.
 #include <cstring>
 
+#include "corvane/control/BlockCache.h"
 #include "corvane/control/ControlMessages.h"
 #include "corvane/control/CorvaneCore.h"
 #include "corvane/control/ResultCodes.h"
@@ -10,33 +12,20 @@ namespace corvane {
 
 namespace {
 
-// ManagementParams layout (reply form).
-constexpr std::size_t kIP = 12, kMask = 16, kGateway = 20, kDNS = 24, kCameraPort = 28;
-constexpr std::size_t kUsers = 51, kUserSize = 27, kUserName = 0, kUserPwd = 13, kUserPri = 26;
-constexpr std::size_t kMotionSensitivity = 290, kMailImageNumber = 513, kCommBaud = 535;
-constexpr std::size_t kDecoderProtocol = 539, kSelfDecoderCommandBytes = 540, kCommands = 541;
-constexpr std::size_t kSchedule = 2423;
-// OtherDevicesParams entry layout.
-constexpr std::size_t kDeviceSize = 128, kMsid = 0, kAlias = 13, kHost = 34, kPort = 99, kUser = 101,
-                      kPwd = 114, kMode = 127;
+constexpr BlockKind kManagement = BlockKind::Management;
+constexpr BlockKind kDevices = BlockKind::OtherDevices;
+constexpr int kUsers = 8, kDeviceCount = 9, kCommands = 94, kCommandBytes = 20;
 
-std::string ReadText(const std::uint8_t* field, std::size_t width) {
-  std::size_t n = 0;
-  while (n < width && field[n]) ++n;
-  return std::string(reinterpret_cast<const char*>(field), n);
-}
-
-std::uint32_t ReadHostOrder(const std::uint8_t* p) {
-  return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
-}
-
-std::uint32_t ReadLE32(const std::uint8_t* p) {
-  return std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16) |
-         (std::uint32_t{p[3]} << 24);
+std::uint32_t Number(const std::uint8_t* block, BlockKind kind, const char* name, int index = 0,
+                     std::size_t element = 0) {
+  std::uint32_t v = 0;
+  ReadFieldNumber(FieldOf(kind, name, index), block, v, element);
+  return v;
 }
 
 bool UsableAddress(std::uint32_t a) { return a >= 0x01000000u && a <= 0xDFFFFFFFu; }
 
+// Walking the bits from bit 0 up, the value may change at most once, from 0 to 1.
 bool MaskIsContiguous(std::uint32_t mask) {
   int changes = 0;
   for (int bit = 1; bit < 32; ++bit)
@@ -44,13 +33,23 @@ bool MaskIsContiguous(std::uint32_t mask) {
   return changes <= 1 && (changes == 0 || (mask & 0x80000000u));
 }
 
+bool IsAcceptedBaud(std::uint32_t baud) {
+  for (std::uint32_t b : {9u, 11u, 12u, 13u, 14u, 15u, 0x1001u, 0x1002u})
+    if (b == baud) return true;
+  return false;
+}
+
+// The other-device fields in the order of their methods (dispids 148/149 to 160/161).
+const char* const kDeviceFields[] = {"Msid", "Alias", "Host", "Port", "User", "Pwd", "Mode"};
+
 }  // namespace
 
 std::int16_t CorvaneCore::SetManagementParams() {
   if (state_.ManagementStatus != kStatusOn) return kResultWrongState;
   const std::uint8_t* p = state_.ManagementParams.bytes.data();
-  const std::uint32_t ip = ReadHostOrder(p + kIP), mask = ReadHostOrder(p + kMask),
-                      gateway = ReadHostOrder(p + kGateway), dns = ReadHostOrder(p + kDNS);
+  // Addresses as numbers in host order, the first address byte most significant.
+  const std::uint32_t ip = Number(p, kManagement, "IP"), mask = Number(p, kManagement, "Mask"),
+                      gateway = Number(p, kManagement, "Gateway"), dns = Number(p, kManagement, "DNS");
   if (ip != 0) {
     if (!UsableAddress(ip)) return kResultBadArgument;
     if ((mask & 0xE0000000u) != 0xE0000000u) return kResultBadArgument;
@@ -59,26 +58,23 @@ std::int16_t CorvaneCore::SetManagementParams() {
     if ((gateway & mask) != (ip & mask)) return kResultBadArgument;
     if (!UsableAddress(dns)) return kResultBadArgument;
   }
-  const unsigned port = (unsigned{p[kCameraPort]} << 8) | p[kCameraPort + 1];
+  const std::uint32_t port = Number(p, kManagement, "CameraPort");  // host order
   if (port == 0 || port == 10000) return kResultBadArgument;
-  if (ReadLE32(p + kMotionSensitivity) > 9) return kResultBadArgument;
-  const std::uint32_t baud = ReadLE32(p + kCommBaud);
-  const std::uint32_t bauds[] = {9, 11, 12, 13, 14, 15, 0x1001, 0x1002};
-  bool baudOk = false;
-  for (std::uint32_t b : bauds) baudOk = baudOk || b == baud;
-  if (!baudOk) return kResultBadArgument;
-  if (p[kDecoderProtocol] > 1) return kResultBadArgument;
-  if (p[kSelfDecoderCommandBytes] > 20) return kResultBadArgument;
-  if (p[kMailImageNumber] > 3) return kResultBadArgument;
+  if (Number(p, kManagement, "MotionSensitivity") > 9) return kResultBadArgument;
+  if (!IsAcceptedBaud(Number(p, kManagement, "CommBaud"))) return kResultBadArgument;
+  if (Number(p, kManagement, "DecoderProtocol") > 1) return kResultBadArgument;
+  if (Number(p, kManagement, "SelfDecoderCommandBytes") > 20) return kResultBadArgument;
+  if (Number(p, kManagement, "MailImageNumber") > 3) return kResultBadArgument;
   bool topUser = false;
-  for (std::size_t i = 0; i < 8; ++i) {
-    const std::uint8_t* entry = p + kUsers + kUserSize * i;
-    if (entry[kUserPri] > 2) return kResultBadArgument;
-    const std::string name = ReadText(entry + kUserName, 13);
+  for (int i = 0; i < kUsers; ++i) {
+    const std::uint32_t pri = Number(p, kManagement, "UserPri", i);
+    if (pri > 2) return kResultBadArgument;
+    // Names compare bounded by their field: a name need not hold a NUL.
+    const std::string name = ReadFieldText(FieldOf(kManagement, "UserName", i), p);
     if (name.empty()) continue;
-    for (std::size_t j = 0; j < i; ++j)
-      if (ReadText(p + kUsers + kUserSize * j + kUserName, 13) == name) return kResultBadArgument;
-    if (entry[kUserPri] == 2) topUser = true;
+    for (int j = 0; j < i; ++j)
+      if (ReadFieldText(FieldOf(kManagement, "UserName", j), p) == name) return kResultBadArgument;
+    if (pri == 2) topUser = true;
   }
   if (!topUser) return kResultBadArgument;
   return PostBlockCopy(management_msg::kSetManagementParams, state_.ManagementParams);
@@ -91,99 +87,93 @@ AutoValue CorvaneCore::TableMethod(int dispid, const std::vector<AutoValue>& a) 
   std::uint8_t* mp = state_.ManagementParams.bytes.data();
   std::uint8_t* op = state_.OtherDevicesParams.bytes.data();
 
-  // User table.
+  // User table: getters 119-121, setters 122-124. Setters check the index and argument, then
+  // the state.
   if (dispid >= 119 && dispid <= 124) {
     const std::int16_t index = num(0);
-    const bool inRange = index >= 0 && index <= 7;
-    std::uint8_t* entry = mp + kUsers + kUserSize * (inRange ? index : 0);
+    const bool inRange = index >= 0 && index < kUsers;
     switch (dispid) {
-      case 119: return AutoValue::String(inRange ? ReadText(entry + kUserName, 13) : "");
-      case 120: return AutoValue::String(inRange ? ReadText(entry + kUserPwd, 13) : "");
-      case 121: return S(inRange ? entry[kUserPri] : 0);
+      case 119:
+      case 120:
+        if (!inRange) return AutoValue::String("");
+        return AutoValue::String(ReadFieldText(FieldOf(kManagement, dispid == 119 ? "UserName" : "UserPwd", index), mp));
+      case 121: return S(inRange ? Number(mp, kManagement, "UserPri", index) : 0);
       case 122: {
         const std::int16_t pri = num(1);
         if (!inRange || pri < 0 || pri > 2) return S(kResultBadArgument);
         if (!managed) return S(kResultWrongState);
-        entry[kUserPri] = static_cast<std::uint8_t>(pri);
+        WriteFieldNumber(FieldOf(kManagement, "UserPri", index), mp, static_cast<std::uint32_t>(pri));
         return S(kResultOk);
       }
       default: {
         const std::string& text = a[1].text;
         if (!inRange || text.size() > 12) return S(kResultBadArgument);
         if (!managed) return S(kResultWrongState);
-        std::uint8_t* field = entry + (dispid == 123 ? kUserName : kUserPwd);
-        std::memcpy(field, text.c_str(), text.size() + 1);
+        WriteFieldText(FieldOf(kManagement, dispid == 123 ? "UserName" : "UserPwd", index), mp, text);
         return S(kResultOk);
       }
     }
   }
 
-  // Self-decoder command table.
+  // Self-decoder command table: the byte (command, n) is element 20 * command + n.
   if (dispid == 125 || dispid == 126) {
     const std::int16_t command = num(0), byteNumber = num(1);
-    const bool inRange = command >= 0 && command <= 93 && byteNumber >= 0 && byteNumber <= 19;
-    if (dispid == 125) return S(inRange ? mp[kCommands + 20 * command + byteNumber] : 0);
+    const bool inRange = command >= 0 && command < kCommands && byteNumber >= 0 && byteNumber < kCommandBytes;
+    const std::size_t element = inRange ? static_cast<std::size_t>(kCommandBytes * command + byteNumber) : 0;
+    if (dispid == 125) return S(inRange ? Number(mp, kManagement, "SelfDecoderCommands", 0, element) : 0);
     const std::int16_t value = num(2);
     if (!inRange || value < 0 || value > 255) return S(kResultBadArgument);
     if (!managed) return S(kResultWrongState);
-    mp[kCommands + 20 * command + byteNumber] = static_cast<std::uint8_t>(value);
+    WriteFieldNumber(FieldOf(kManagement, "SelfDecoderCommands"), mp, static_cast<std::uint32_t>(value), element);
     return S(kResultOk);
   }
 
-  // Schedule: bit quarter + 4 * (hour mod 8) of word hour / 8 of the day.
+  // Schedule: bit quarter + 4 * (hour mod 8) of word hour / 8 of the day. The setter checks the
+  // state first.
   if (dispid == 171 || dispid == 172) {
     const std::int16_t day = num(0), hour = num(1), quarter = num(2);
     if (dispid == 172 && !managed) return S(kResultWrongState);
     const bool inRange = day >= 0 && day <= 6 && hour >= 0 && hour <= 23 && quarter >= 0 && quarter <= 3;
     if (!inRange) return dispid == 171 ? AutoValue::Bool(false) : S(kResultBadArgument);
-    std::uint8_t* word = mp + kSchedule + 12 * day + 4 * (hour / 8);
-    const unsigned bit = quarter + 4 * (hour % 8);
-    std::uint8_t& byte = word[bit / 8];
-    const auto mask = static_cast<std::uint8_t>(1u << (bit % 8));
-    if (dispid == 171) return AutoValue::Bool((byte & mask) != 0);
-    if (a[3].number) byte |= mask;
-    else byte &= static_cast<std::uint8_t>(~mask);
+    const std::size_t word = static_cast<std::size_t>(3 * day + hour / 8);
+    const std::uint32_t bit = 1u << (quarter + 4 * (hour % 8));
+    std::uint32_t bits = Number(mp, kManagement, "Schedule", 0, word);
+    if (dispid == 171) return AutoValue::Bool((bits & bit) != 0);
+    bits = a[3].number ? (bits | bit) : (bits & ~bit);
+    WriteFieldNumber(FieldOf(kManagement, "Schedule"), mp, bits, word);
     return S(kResultOk);
   }
 
-  // Other devices: getters for even ids 148-160, setters for odd ids 149-161.
+  // Other devices: getters for even ids 148-160, setters for odd ids 149-161. Setters check the
+  // state first, then the index, then the text length.
   if (dispid >= 148 && dispid <= 161) {
     const std::int16_t index = num(0);
-    const bool inRange = index >= 0 && index <= 8;
-    std::uint8_t* entry = op + kDeviceSize * (inRange ? index : 0);
+    const bool inRange = index >= 0 && index < kDeviceCount;
     const bool getter = (dispid % 2) == 0;
-    const int field = (dispid - 148) / 2;  // 0 msid, 1 alias, 2 host, 3 port, 4 user, 5 pwd, 6 mode
-    static const std::size_t offsets[] = {kMsid, kAlias, kHost, kPort, kUser, kPwd, kMode};
-    static const std::size_t widths[] = {13, 21, 65, 2, 13, 13, 1};
-    std::uint8_t* f = entry + offsets[field];
+    const char* name = kDeviceFields[(dispid - 148) / 2];
+    const BlockField& f = FieldOf(kDevices, name, inRange ? index : 0);
     if (getter) {
-      if (field == 3) return S(inRange ? static_cast<std::int16_t>(f[0] | (f[1] << 8)) : 0);
-      if (field == 6) return S(inRange ? static_cast<std::int8_t>(f[0]) : 0);
-      if (!inRange) return AutoValue::String("");
-      if (field == 1)
-        return AutoValue::String(host_.DisplayCameraName(reinterpret_cast<const char*>(f), widths[field]));
-      return AutoValue::String(ReadText(f, widths[field]));
+      if (f.type == FieldType::Text) {
+        if (!inRange) return AutoValue::String("");
+        if (std::strcmp(name, "Alias") == 0)
+          return AutoValue::String(host_.DisplayCameraName(reinterpret_cast<const char*>(op + f.offset), f.width));
+        return AutoValue::String(ReadFieldText(f, op));
+      }
+      return S(inRange ? Number(op, kDevices, name, index) : 0);  // port unchanged, mode sign-extended
     }
     if (!managed) return S(kResultWrongState);
     if (!inRange) return S(kResultBadArgument);
-    if (field == 3) {
-      const auto v = static_cast<std::uint16_t>(num(1));
-      f[0] = static_cast<std::uint8_t>(v & 0xFF);
-      f[1] = static_cast<std::uint8_t>(v >> 8);
-      return S(kResultOk);
-    }
-    if (field == 6) {
-      f[0] = static_cast<std::uint8_t>(num(1) & 0xFF);
+    if (f.type != FieldType::Text) {  // port: the 16-bit pattern; mode: the low 8 bits
+      WriteFieldNumber(f, op, static_cast<std::uint32_t>(num(1)));
       return S(kResultOk);
     }
     const std::string& text = a[1].text;
-    if (text.size() > widths[field] - 1) return S(kResultBadArgument);
-    if (field == 1) {
-      if (text.empty()) std::memset(f, 0, widths[field]);
-      else host_.StoreCameraName(text, f, widths[field]);
+    if (text.size() >= f.width) return S(kResultBadArgument);
+    if (std::strcmp(name, "Alias") == 0) {
+      StoreCameraNameField(f, op, text);
       return S(kResultOk);
     }
-    std::memcpy(f, text.c_str(), text.size() + 1);
+    WriteFieldText(f, op, text);
     return S(kResultOk);
   }
   return AutoValue::Void();

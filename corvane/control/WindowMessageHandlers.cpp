@@ -155,10 +155,14 @@ bool CorvaneCore::HandleWindowMessage(unsigned message, std::intptr_t wParam, st
     case window_msg::kDdnsStatus: {
       BlockImage<BlockKind::DdnsStatusReply> reply;
       TakeBlock(wParam, reply);
-      const auto* text = reinterpret_cast<const char*>(reply.bytes.data() + 2);
+      const std::uint8_t* b = reply.bytes.data();
+      constexpr BlockKind kReply = BlockKind::DdnsStatusReply;
+      std::uint32_t status = 0, orayType = 0;
+      ReadFieldNumber(FieldOf(kReply, "DDNSStatus"), b, status);
+      ReadFieldNumber(FieldOf(kReply, "OrayType"), b, orayType);
       Fire(event_id::kOnDDNSStatus,
-           {AutoValue::Short(reply.bytes[0]), AutoValue::Short(reply.bytes[1]),
-            AutoValue::String(FieldText(text, reply.bytes.size() - 2))});
+           {AutoValue::Short(static_cast<int>(status)), AutoValue::Short(static_cast<int>(orayType)),
+            AutoValue::String(ReadFieldText(FieldOf(kReply, "OrayDomains"), b))});
       return true;
     }
     case window_msg::kCameraSearched:

@@ -132,6 +132,10 @@ bool WorkerThread::StopAndJoin(DWORD boundMs) {
   return ended;
 }
 
+bool WorkerThread::WaitForEnd(DWORD boundMs) {
+  return !handle_ || WaitForSingleObject(handle_, boundMs) == WAIT_OBJECT_0;
+}
+
 void WorkerThread::CloseIfEnded() {
   if (handle_ && WaitForSingleObject(handle_, 0) == WAIT_OBJECT_0) {
     CloseHandle(handle_);

@@ -53,6 +53,8 @@ class WorkerThread {
   bool StopAndJoin(DWORD boundMs = kWorkerJoinBoundMs);
   // Closes the handle of an ended thread and forgets it.
   void CloseIfEnded();
+  // Waits at most boundMs for the thread to end by itself (no quit is posted); true when it has.
+  bool WaitForEnd(DWORD boundMs);
 
   // Frees the heap objects that the parameters of `message` carry for `receiver`.
   static void FreeHeapParams(Receiver receiver, UINT message, WPARAM wParam, LPARAM lParam);

@@ -15,6 +15,8 @@ import sys
 import threading
 import urllib.parse
 
+import mom_camera
+
 HEADER = struct.Struct("<4sHB8sII")  # tag, command, scramble flag, key, payload length, copy
 SEARCH, SEARCH_REPLY, SET_NETWORK, SET_RESULT = 0, 1, 2, 3
 
@@ -215,7 +217,11 @@ def main():
     p.add_argument("--web-port", type=int, help="serve the upgrade page on this TCP port")
     p.add_argument("--upload-dir", help="folder that receives each upload request whole")
     p.add_argument("--upgrade-answer", default="ok.\n", help="body of the answer to an accepted upload")
+    mom_camera.add_arguments(p)
     args = p.parse_args()
+
+    if args.mom_port is not None:
+        mom_camera.start(args)
 
     if args.web_port:
         threading.Thread(target=serve_web, args=(args,), daemon=True).start()

@@ -248,8 +248,9 @@ TEST(Properties, BlockFieldConversions) {
   EXPECT_EQ(Call(core, "MotionSensitivity"), V::Short(-1));
   Put(core, "Ftp2Interval", V::Short(32000));
   EXPECT_EQ(Call(core, "Ftp2Interval"), V::Short(30000));
+  // A negative interval would pass the clamp as a large unsigned number: it is refused.
   Put(core, "Ftp2Interval", V::Short(-5));
-  EXPECT_EQ(Call(core, "Ftp2Interval"), V::Short(-5));
+  EXPECT_EQ(Call(core, "Ftp2Interval"), V::Short(30000));
   Put(core, "WLanMode", V::Short(5));
   EXPECT_EQ(Call(core, "WLanMode"), V::Short(1));
   Put(core, "WepAuthType", V::Short(200));

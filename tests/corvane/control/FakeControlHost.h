@@ -41,12 +41,18 @@ class FakeControlHost : public ControlHost {
   std::vector<std::pair<std::string, std::string>> writtenFiles;
 
   void FireEvent(int dispid, const std::vector<AutoValue>& args) override { events.push_back({dispid, args}); }
-  int StartSession(SessionKind kind, std::uint32_t, std::uint16_t, const std::string& user,
+  int StartSession(SessionKind kind, std::uint32_t address, std::uint16_t port, const std::string& user,
                    const std::string&) override {
     sessionStarts.push_back((kind == SessionKind::Monitor ? "monitor:" : "management:") + user);
+    sessionEndpoints.emplace_back(address, port);
     return startSessionResult;
   }
-  int StopSession(SessionKind) override { return stopSessionResult; }
+  std::vector<std::pair<std::uint32_t, std::uint16_t>> sessionEndpoints;  // both in network order
+  int StopSession(SessionKind kind) override {
+    sessionStops.push_back(kind == SessionKind::Monitor ? "monitor" : "management");
+    return stopSessionResult;
+  }
+  std::vector<std::string> sessionStops;
   int PostToSession(SessionKind kind, ThreadMessage m) override {
     if (sessionPostResult != 0) return sessionPostResult;  // the objects are freed with m
     Record(kind == SessionKind::Monitor ? "monitor" : "management", m);
@@ -81,18 +87,30 @@ class FakeControlHost : public ControlHost {
   void OpenFolderInShell(const std::string& folder) override { shellFolders.push_back(folder); }
   void SetModified() override { ++modified; }
   bool AskSaveFile(const char*, const std::string&, const char*, std::string& path) override {
+    Dialog();
     path = dialogPath;
     return saveDialogAnswer;
   }
   bool AskOpenFile(const char*, std::string& path) override {
+    Dialog();
     path = dialogPath;
     return saveDialogAnswer;
   }
   int AskFolder(std::string& path) override {
+    Dialog();
     path = dialogPath;
     return saveDialogAnswer ? 1 : 0;
   }
-  bool WriteFolderKey(const char*, const std::string&) override { return true; }
+  bool WindowAlive() override { return windowAlive; }
+  int dialogs = 0;
+  bool windowAlive = true;
+  bool windowGoesDuringDialog = false;  // the host releases the control while a dialog is open
+  bool WriteFolderKey(const char* key, const std::string& path) override {
+    folderKeys.emplace_back(key, path);
+    return folderKeyWrites;
+  }
+  std::vector<std::pair<std::string, std::string>> folderKeys;
+  bool folderKeyWrites = true;
   bool WriteWholeFile(const std::string& path, const std::string& bytes) override {
     writtenFiles.emplace_back(path, bytes);
     return path.find("missing") == std::string::npos;
@@ -105,6 +123,10 @@ class FakeControlHost : public ControlHost {
   }
 
  private:
+  void Dialog() {
+    ++dialogs;
+    if (windowGoesDuringDialog) windowAlive = false;
+  }
   void Record(const std::string& target, ThreadMessage& m) {
     Posted p{target, m.message, m.wParam, m.lParam, std::shared_ptr<HeapObject>(m.wObject.release()),
              std::shared_ptr<HeapObject>(m.lObject.release())};

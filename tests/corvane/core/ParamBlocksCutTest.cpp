@@ -9,37 +9,38 @@
 
 #include "tests/corvane/core/BlockTestSupport.h"
 
+namespace corvane::test {
 namespace {
 
 // Where the required part of each reply ends, and where each optional field ends, as reply
 // offsets.
-template <class Block> struct CutPlan;
-template <> struct CutPlan<ManagementParams> {
+template <BlockKind K> struct CutPlan;
+template <> struct CutPlan<BlockKind::Management> {
   // ScheduleEnabled, then the 84-byte schedule as one field.
   static std::vector<int> OptionalEnds() { return {2423, 2507}; }
   static constexpr int kRequiredEnd = 2422;
 };
-template <> struct CutPlan<Net2Params> {
+template <> struct CutPlan<BlockKind::Net2> {
   static std::vector<int> OptionalEnds() { return {192}; }
   static constexpr int kRequiredEnd = 151;
 };
-template <> struct CutPlan<Mail2Params> {
+template <> struct CutPlan<BlockKind::Mail2> {
   static std::vector<int> OptionalEnds() { return {125}; }
   static constexpr int kRequiredEnd = 123;
 };
-template <> struct CutPlan<WLanParams> {
+template <> struct CutPlan<BlockKind::WLan> {
   static std::vector<int> OptionalEnds() { return {165, 166, 167, 168, 169, 170, 171, 172, 236}; }
   static constexpr int kRequiredEnd = 164;
 };
-template <> struct CutPlan<Ftp2Params> {
+template <> struct CutPlan<BlockKind::Ftp2> {
   static std::vector<int> OptionalEnds() { return {268}; }
   static constexpr int kRequiredEnd = 266;
 };
-template <> struct CutPlan<DatetimeParams> {
+template <> struct CutPlan<BlockKind::Datetime> {
   static std::vector<int> OptionalEnds() { return {}; }
   static constexpr int kRequiredEnd = 76;
 };
-template <> struct CutPlan<OtherDevicesParams> {
+template <> struct CutPlan<BlockKind::OtherDevices> {
   // Entries 4 to 8, field by field: Msid 13, Alias 21, Host 65, Port 2, User 13, Pwd 13, Mode 1.
   static std::vector<int> OptionalEnds() {
     std::vector<int> ends;
@@ -49,25 +50,23 @@ template <> struct CutPlan<OtherDevicesParams> {
   }
   static constexpr int kRequiredEnd = 512;
 };
-template <> struct CutPlan<DDNSStatusReply> {
+template <> struct CutPlan<BlockKind::DdnsStatusReply> {
   static std::vector<int> OptionalEnds() { return {2, 202}; }
   static constexpr int kRequiredEnd = 1;
 };
-template <> struct CutPlan<UPNPStatusReply> {
+template <> struct CutPlan<BlockKind::UpnpStatusReply> {
   static std::vector<int> OptionalEnds() { return {}; }
   static constexpr int kRequiredEnd = 1;
 };
 
-template <class Block>
+template <class Tag>
 class ParamBlockCut : public ::testing::Test {};
 
-using AllReplies = ::testing::Types<ManagementParams, Net2Params, Mail2Params, WLanParams, Ftp2Params,
-                                    DatetimeParams, OtherDevicesParams, DDNSStatusReply, UPNPStatusReply>;
-TYPED_TEST_SUITE(ParamBlockCut, AllReplies);
+TYPED_TEST_SUITE(ParamBlockCut, AllBlockKinds);
 
 TYPED_TEST(ParamBlockCut, EveryCutLength) {
-  using Plan = CutPlan<TypeParam>;
-  const int size = ParamBlockTraits<TypeParam>::kReplySize;
+  using Plan = CutPlan<TypeParam::kind>;
+  const int size = static_cast<int>(LayoutOf(TypeParam::kind).replySize);
   std::vector<int> ends = Plan::OptionalEnds();
   ends.push_back(Plan::kRequiredEnd);
   std::sort(ends.begin(), ends.end());
@@ -77,7 +76,7 @@ TYPED_TEST(ParamBlockCut, EveryCutLength) {
   for (int cut = 0; cut <= size + 5; ++cut) {
     SCOPED_TRACE(::testing::Message() << "reply of " << cut << " bytes");
     const std::vector<std::uint8_t> payload(full.begin(), full.begin() + cut);
-    TypeParam block;
+    BlockImage<TypeParam::kind> block;
     const bool accepted = ReadReply(payload, block);
     ASSERT_EQ(accepted, cut >= Plan::kRequiredEnd);
     // The fields read are exactly those that end at or before the last field boundary within the
@@ -93,3 +92,4 @@ TYPED_TEST(ParamBlockCut, EveryCutLength) {
 }
 
 }  // namespace
+}  // namespace corvane::test

@@ -1,5 +1,6 @@
-// Exact wire bytes of one block of each kind, built independently from the field offsets, and the
-// named reply cases (short replies accepted or dropped, byte orders, read-only fields).
+// Exact wire bytes of one block of each kind: fields set by name through the block's layout, the
+// expected bytes placed at offsets written out here independently of it. And the named reply
+// cases (short replies accepted or dropped, byte orders, read-only fields).
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -8,6 +9,7 @@
 #include "tests/support/Bytes.h"
 #include "tests/corvane/core/BlockTestSupport.h"
 
+namespace corvane::test {
 namespace {
 
 // Expected payload: zeros with the given bytes placed at their offsets.
@@ -29,12 +31,6 @@ class Golden {
   std::vector<std::uint8_t> bytes_;
 };
 
-template <std::size_t N>
-void Put(char (&field)[N], const std::string& text) {
-  ASSERT_LT(text.size(), N);
-  std::memcpy(field, text.c_str(), text.size() + 1);
-}
-
 // The first difference, for a readable failure.
 std::string FirstDifference(const std::vector<std::uint8_t>& got, const std::vector<std::uint8_t>& want) {
   if (got.size() != want.size()) return "size " + std::to_string(got.size()) + " != " + std::to_string(want.size());
@@ -43,61 +39,34 @@ std::string FirstDifference(const std::vector<std::uint8_t>& got, const std::vec
   return "equal";
 }
 
-ManagementParams SampleManagement() {
-  ManagementParams b;
-  const std::uint8_t model[4] = {1, 2, 3, 4}, sys[4] = {5, 6, 7, 8}, app[4] = {9, 10, 11, 12};
-  std::memcpy(b.Model, model, 4);
-  std::memcpy(b.SysVersion, sys, 4);
-  std::memcpy(b.AppVersion, app, 4);
-  const std::uint8_t ip[4] = {192, 168, 1, 10}, mask[4] = {255, 255, 255, 0}, gw[4] = {192, 168, 1, 1},
-                     dns[4] = {8, 8, 4, 4};
-  std::memcpy(b.IP, ip, 4);
-  std::memcpy(b.Mask, mask, 4);
-  std::memcpy(b.Gateway, gw, 4);
-  std::memcpy(b.DNS, dns, 4);
-  b.CameraPort = 80;
-  Put(b.Alias, "Cam1");
-  b.Alias[20] = '#';  // a byte after the terminator travels as it is
-  Put(b.Users[0].UserName, "admin");
-  Put(b.Users[0].UserPwd, "pw");
-  b.Users[0].UserPri = 2;
-  Put(b.Users[7].UserName, "guest");
-  Put(b.Users[7].UserPwd, "gp");
-  b.Users[7].UserPri = 1;
-  b.UserTableSpare = 0x5A;
-  Put(b.SmtpSvrTail, "tail");
-  b.MotionEnabled = 1;
-  b.MotionSensitivity = 5;
-  b.MotionSpare[0] = 0x0102;
-  b.MotionSpare[1] = 0x0304;
-  b.MotionSpare[2] = 0x0506;
-  b.MotionSpare[3] = 0x0708;
-  b.ExternEnabled = 1;
-  b.FtpEnabled = 1;
-  Put(b.FtpSvr, "ftp.x");
-  Put(b.FtpUser, "fu");
-  Put(b.FtpPwd, "fp");
-  b.MailEnabled = 1;
-  Put(b.Sender, "a@b");
-  Put(b.Receiver, "c@d");
-  Put(b.SmtpSvr, "smtp");
-  Put(b.SmtpUser, "su");
-  Put(b.SmtpPwd, "sp");
-  b.MailImageNumber = 3;
-  for (int i = 0; i < 19; ++i) b.MailSpare[i] = static_cast<std::uint8_t>(0xE0 + i);
-  b.UpnpEnabled = 1;
-  b.MailImageInterval = 9;
-  b.CommBaud = 9600;
-  b.DecoderProtocol = 1;
-  b.SelfDecoderCommandBytes = 20;
-  b.SelfDecoderCommands[0][0] = 0x11;
-  b.SelfDecoderCommands[5][7] = 0x57;
-  b.SelfDecoderCommands[93][19] = 0x99;
-  b.IOLinkage = 1;
-  b.ScheduleEnabled = 1;
-  b.Schedule[0][1] = 1u << 6;  // day 0, hour 9, quarter 2
-  b.Schedule[6][2] = 0x80000001u;
-  return b;
+ManagementBlock SampleManagement() {
+  Fields<BlockKind::Management> b;
+  b.Raw("Model", {1, 2, 3, 4}).Raw("SysVersion", {5, 6, 7, 8}).Raw("AppVersion", {9, 10, 11, 12});
+  b.Raw("IP", {192, 168, 1, 10}).Raw("Mask", {255, 255, 255, 0}).Raw("Gateway", {192, 168, 1, 1});
+  b.Raw("DNS", {8, 8, 4, 4});
+  b.Num("CameraPort", 80);
+  b.Text("Alias", "Cam1").Raw("Alias", {'#'}, 0, 20);  // a byte after the terminator travels as it is
+  b.Text("UserName", "admin", 0).Text("UserPwd", "pw", 0).Num("UserPri", 2, 0);
+  b.Text("UserName", "guest", 7).Text("UserPwd", "gp", 7).Num("UserPri", 1, 7);
+  b.Num("UserTableSpare", 0x5A);
+  b.Text("SmtpSvr", "tail", 1);
+  b.Num("MotionEnabled", 1).Num("MotionSensitivity", 5);
+  b.Num("MotionSpare", 0x0102, 0, 0).Num("MotionSpare", 0x0304, 0, 1).Num("MotionSpare", 0x0506, 0, 2);
+  b.Num("MotionSpare", 0x0708, 0, 3);
+  b.Num("ExternEnabled", 1).Num("FtpEnabled", 1);
+  b.Text("FtpSvr", "ftp.x").Text("FtpUser", "fu").Text("FtpPwd", "fp");
+  b.Num("MailEnabled", 1).Text("Sender", "a@b").Text("Receiver", "c@d");
+  b.Text("SmtpSvr", "smtp", 0).Text("SmtpUser", "su").Text("SmtpPwd", "sp");
+  b.Num("MailImageNumber", 3);
+  for (int i = 0; i < 19; ++i) b.Num("MailSpare", static_cast<std::uint32_t>(0xE0 + i), 0, static_cast<std::size_t>(i));
+  b.Num("UpnpEnabled", 1).Num("MailImageInterval", 9).Num("CommBaud", 9600);
+  b.Num("DecoderProtocol", 1).Num("SelfDecoderCommandBytes", 20);
+  b.Num("SelfDecoderCommands", 0x11, 0, 0).Num("SelfDecoderCommands", 0x57, 0, 5 * 20 + 7);
+  b.Num("SelfDecoderCommands", 0x99, 0, 93 * 20 + 19);
+  b.Num("IOLinkage", 1).Num("ScheduleEnabled", 1);
+  b.Num("Schedule", 1u << 6, 0, 0 * 3 + 1);  // day 0, hour 9, quarter 2
+  b.Num("Schedule", 0x80000001u, 0, 6 * 3 + 2);
+  return b.image;
 }
 
 // Set-form offsets; the reply form has the same fields 12 bytes later.
@@ -122,7 +91,7 @@ Golden ManagementSetGolden() {
 }
 
 TEST(ParamBlockGolden, ManagementParamsSetAndReply) {
-  const ManagementParams b = SampleManagement();
+  const ManagementBlock b = SampleManagement();
   const auto setGolden = ManagementSetGolden().Bytes();
   const auto set = WireOf(b, BlockForm::Set);
   EXPECT_EQ(set, setGolden) << FirstDifference(set, setGolden);
@@ -132,31 +101,26 @@ TEST(ParamBlockGolden, ManagementParamsSetAndReply) {
   const auto reply = WireOf(b, BlockForm::Reply);
   EXPECT_EQ(reply, replyGolden) << FirstDifference(reply, replyGolden);
 
-  ManagementParams back;
+  ManagementBlock back;
   ASSERT_TRUE(ReadReply(replyGolden, back));
-  EXPECT_EQ(back.CameraPort, 80);
-  EXPECT_EQ(back.CommBaud, 9600u);
-  EXPECT_EQ(back.MotionSpare[3], 0x0708);
-  EXPECT_EQ(back.Schedule[0][1], 1u << 6);
-  EXPECT_EQ(back.Schedule[6][2], 0x80000001u);
-  EXPECT_EQ(back.SelfDecoderCommands[93][19], 0x99);
-  EXPECT_EQ(BlockText(back.Users[7].UserName), "guest");
-  EXPECT_EQ(back.Alias[20], '#');
+  EXPECT_EQ(NumOf(back, "CameraPort"), 80u);
+  EXPECT_EQ(NumOf(back, "CommBaud"), 9600u);
+  EXPECT_EQ(NumOf(back, "MotionSpare", 0, 3), 0x0708u);
+  EXPECT_EQ(NumOf(back, "Schedule", 0, 1), 1u << 6);
+  EXPECT_EQ(NumOf(back, "Schedule", 0, 20), 0x80000001u);
+  EXPECT_EQ(NumOf(back, "SelfDecoderCommands", 0, 93 * 20 + 19), 0x99u);
+  EXPECT_EQ(TextOf(back, "UserName", 7), "guest");
+  EXPECT_EQ(back.bytes[FieldOf(BlockKind::Management, "Alias").offset + 20], '#');
+  EXPECT_EQ(DottedField(FieldOf(BlockKind::Management, "SysVersion"), back.bytes.data()), "5.6.7.8");
 }
 
 TEST(ParamBlockGolden, Net2Params) {
-  Net2Params b;
-  b.PPPoEEnabled = 1;
-  Put(b.PPPoEUser, "averyveryverylongppp");  // first 20 characters of the long name
-  Put(b.PPPoEPwd, "pwd");
-  b.MailInetIP = 1;
-  b.DDNSEnabled = 1;
-  Put(b.DDNSSvr, "ddns");
-  b.DDNSPort = 80;
-  Put(b.DDNSUser, "du");
-  Put(b.DDNSPwd, "dp");
-  Put(b.DDNSName, "name.example");
-  Put(b.PPPoEUserLong, "averyveryverylongpppoeusername");
+  Fields<BlockKind::Net2> f;
+  f.Num("PPPoEEnabled", 1).Text("PPPoEUser", "averyveryverylongppp", 0);  // first 20 characters of the long name
+  f.Text("PPPoEPwd", "pwd").Num("MailInetIP", 1).Num("DDNSEnabled", 1).Text("DDNSSvr", "ddns");
+  f.Num("DDNSPort", 80).Text("DDNSUser", "du").Text("DDNSPwd", "dp").Text("DDNSName", "name.example");
+  f.Text("PPPoEUser", "averyveryverylongpppoeusername", 1);
+  const Net2Block& b = f.image;
   Golden g(192);
   g.At(0, "01").Text(1, "averyveryverylongppp").Text(22, "pwd").At(43, "01").At(44, "01").Text(45, "ddns");
   g.At(66, "50 00");  // DDNSPort, little-endian
@@ -167,35 +131,22 @@ TEST(ParamBlockGolden, Net2Params) {
 }
 
 TEST(ParamBlockGolden, Mail2Params) {
-  Mail2Params b;
-  Put(b.Receiver2, "r2@x");
-  Put(b.Receiver3, "r3@x");
-  Put(b.Receiver4, "r4@x");
-  b.SmtpPort = 25;
+  Fields<BlockKind::Mail2> f;
+  f.Text("Receiver2", "r2@x").Text("Receiver3", "r3@x").Text("Receiver4", "r4@x").Num("SmtpPort", 25);
+  const Mail2Block& b = f.image;
   Golden g(125);
   g.Text(0, "r2@x").Text(41, "r3@x").Text(82, "r4@x").At(123, "19 00");
   EXPECT_EQ(WireOf(b, BlockForm::Set), g.Bytes()) << FirstDifference(WireOf(b, BlockForm::Set), g.Bytes());
 }
 
 TEST(ParamBlockGolden, WLanParams) {
-  WLanParams b;
-  b.WLanEnabled = 1;
-  Put(b.WLanSSID, "net");
-  b.WLanEncryped = 2;
-  b.WepDefKey = 3;
-  Put(b.WepKey1, "k1");
-  Put(b.WepKey2, "k2");
-  Put(b.WepKey3, "k3");
-  Put(b.WepKey4, "k4");
-  b.WepAuthType = -1;
-  b.WepKeyFormat = 1;
-  b.WepKey1Bits = 64;
-  b.WepKey2Bits = -128;
-  b.WepKey3Bits = 40;
-  b.WepKey4Bits = 104;
-  b.WLanChannel = 11;
-  b.WLanMode = 2;
-  Put(b.WpaPSK, std::string(64, 'x'));
+  Fields<BlockKind::WLan> f;
+  f.Num("WLanEnabled", 1).Text("WLanSSID", "net").Num("WLanEncryped", 2).Num("WepDefKey", 3);
+  f.Text("WepKey1", "k1").Text("WepKey2", "k2").Text("WepKey3", "k3").Text("WepKey4", "k4");
+  f.Num("WepAuthType", static_cast<std::uint32_t>(-1)).Num("WepKeyFormat", 1).Num("WepKey1Bits", 64);
+  f.Num("WepKey2Bits", static_cast<std::uint32_t>(-128)).Num("WepKey3Bits", 40).Num("WepKey4Bits", 104);
+  f.Num("WLanChannel", 11).Num("WLanMode", 2).Text("WpaPSK", std::string(64, 'x'));
+  const WLanBlock& b = f.image;
   Golden g(237);
   g.At(0, "01").Text(1, "net").At(42, "02").At(43, "03");
   g.Text(44, "k1").Text(74, "k2").Text(104, "k3").Text(134, "k4");
@@ -205,24 +156,19 @@ TEST(ParamBlockGolden, WLanParams) {
   const std::vector<std::uint8_t> replyGolden(g.Bytes().begin(), g.Bytes().end() - 1);
   EXPECT_EQ(WireOf(b, BlockForm::Reply), replyGolden);
 
-  WLanParams back;
+  WLanBlock back;
   ASSERT_TRUE(ReadReply(replyGolden, back));
-  EXPECT_EQ(back.WepAuthType, -1);  // signed bytes read sign-extended
-  EXPECT_EQ(back.WepKey2Bits, -128);
-  EXPECT_EQ(BlockText(back.WpaPSK), std::string(64, 'x'));
+  EXPECT_EQ(SignedOf(back, "WepAuthType"), -1);  // signed bytes read sign-extended
+  EXPECT_EQ(SignedOf(back, "WepKey2Bits"), -128);
+  EXPECT_EQ(TextOf(back, "WpaPSK"), std::string(64, 'x'));
 }
 
 TEST(ParamBlockGolden, Ftp2Params) {
-  Ftp2Params b;
-  b.Ftp2Enabled = 1;
-  Put(b.Ftp2Server, "ftp");
-  b.Ftp2Port = 21;
-  Put(b.Ftp2User, "user");
-  Put(b.Ftp2Pwd, "pass");
-  b.Ftp2Mode = -1;
-  Put(b.Ftp2Dir, "/up");
-  b.Ftp2Interval = 300;
-  b.Ftp2Interval2 = 0x1234;
+  Fields<BlockKind::Ftp2> f;
+  f.Num("Ftp2Enabled", 1).Text("Ftp2Server", "ftp").Num("Ftp2Port", 21).Text("Ftp2User", "user");
+  f.Text("Ftp2Pwd", "pass").Num("Ftp2Mode", static_cast<std::uint32_t>(-1)).Text("Ftp2Dir", "/up");
+  f.Num("Ftp2Interval", 300).Num("Ftp2Interval2", 0x1234);
+  const Ftp2Block& b = f.image;
   Golden g(268);
   g.At(0, "01").Text(1, "ftp").At(66, "15 00").Text(68, "user").Text(133, "pass").At(198, "ff");
   g.Text(199, "/up").At(264, "2c 01").At(266, "34 12");
@@ -230,12 +176,10 @@ TEST(ParamBlockGolden, Ftp2Params) {
 }
 
 TEST(ParamBlockGolden, DatetimeParamsWholePayload) {
-  DatetimeParams b;
-  b.NTPEnabled = 1;
-  Put(b.NTPServer, "pool.ntp.org");
-  b.NTPInterval = 24;
-  b.TimeZone = -28800;
-  b.DeviceTime = 0x5F5E1000;
+  Fields<BlockKind::Datetime> f;
+  f.Num("NTPEnabled", 1).Text("NTPServer", "pool.ntp.org").Num("NTPInterval", 24);
+  f.Num("TimeZone", static_cast<std::uint32_t>(-28800)).Num("DeviceTime", 0x5F5E1000);
+  const DatetimeBlock& b = f.image;
   const std::string hex =
       "01 706f6f6c2e6e74702e6f7267" + std::string(53 * 2, '0') +  // NTPServer, 65 bytes
       "1800"                                                      // NTPInterval
@@ -249,27 +193,19 @@ TEST(ParamBlockGolden, DatetimeParamsWholePayload) {
   ASSERT_TRUE(BuildSetPacket(send, b));
   EXPECT_EQ(ToHex(send.Data(), 23),
             "4d 4f 5f 4d 28 00 00 00 00 00 00 00 00 00 00 4c 00 00 00 4c 00 00 00");
-  DatetimeParams back;
+  DatetimeBlock back;
   ASSERT_TRUE(ReadReply(golden, back));
-  EXPECT_EQ(back.TimeZone, -28800);
-  EXPECT_EQ(back.DeviceTime, 0x5F5E1000);
-  EXPECT_EQ(BlockText(back.NTPServer), "pool.ntp.org");
+  EXPECT_EQ(SignedOf(back, "TimeZone"), -28800);
+  EXPECT_EQ(NumOf(back, "DeviceTime"), 0x5F5E1000u);
+  EXPECT_EQ(TextOf(back, "NTPServer"), "pool.ntp.org");
 }
 
 TEST(ParamBlockGolden, OtherDevicesParams) {
-  OtherDevicesParams b;
-  OtherDevice& first = b.Devices[0];
-  Put(first.Msid, "MSID0");
-  Put(first.Alias, "Door");
-  Put(first.Host, "10.0.0.5");
-  first.Port = 8080;
-  Put(first.User, "u");
-  Put(first.Pwd, "p");
-  first.Mode = -2;
-  OtherDevice& last = b.Devices[8];
-  Put(last.Msid, "MSID8");
-  last.Port = 1;
-  last.Mode = 5;
+  Fields<BlockKind::OtherDevices> f;
+  f.Text("Msid", "MSID0", 0).Text("Alias", "Door", 0).Text("Host", "10.0.0.5", 0).Num("Port", 8080, 0);
+  f.Text("User", "u", 0).Text("Pwd", "p", 0).Num("Mode", static_cast<std::uint32_t>(-2), 0);
+  f.Text("Msid", "MSID8", 8).Num("Port", 1, 8).Num("Mode", 5, 8);
+  const OtherDevicesBlock& b = f.image;
   Golden g(1152);
   g.Text(0, "MSID0").Text(13, "Door").Text(34, "10.0.0.5").At(99, "90 1f").Text(101, "u").Text(114, "p").At(127, "fe");
   g.Text(1024, "MSID8").At(1024 + 99, "01 00").At(1151, "05");
@@ -277,80 +213,84 @@ TEST(ParamBlockGolden, OtherDevicesParams) {
 }
 
 TEST(ParamBlockGolden, StatusReplies) {
-  DDNSStatusReply ddns;
-  ddns.DDNSStatus = 3;
-  ddns.OrayType = 1;
-  Put(ddns.OrayDomains, "a.oray.net");
+  Fields<BlockKind::DdnsStatusReply> ddns;
+  ddns.Num("DDNSStatus", 3).Num("OrayType", 1).Text("OrayDomains", "a.oray.net");
   Golden g(202);
   g.At(0, "03 01").Text(2, "a.oray.net");
-  EXPECT_EQ(WireOf(ddns, BlockForm::Reply), g.Bytes());
-  DDNSStatusReply back;
+  EXPECT_EQ(WireOf(ddns.image, BlockForm::Reply), g.Bytes());
+  DdnsBlock back;
   ASSERT_TRUE(ReadReply(g.Bytes(), back));
-  EXPECT_EQ(back.DDNSStatus, 3);
-  EXPECT_EQ(back.OrayType, 1);
-  EXPECT_EQ(BlockText(back.OrayDomains), "a.oray.net");
+  EXPECT_EQ(NumOf(back, "DDNSStatus"), 3u);
+  EXPECT_EQ(NumOf(back, "OrayType"), 1u);
+  EXPECT_EQ(TextOf(back, "OrayDomains"), "a.oray.net");
 
-  UPNPStatusReply upnp;
-  upnp.UPNPStatus = 7;
-  EXPECT_EQ(WireOf(upnp, BlockForm::Reply), FromHex("07"));
+  Fields<BlockKind::UpnpStatusReply> upnp;
+  upnp.Num("UPNPStatus", 7);
+  EXPECT_EQ(WireOf(upnp.image, BlockForm::Reply), FromHex("07"));
 }
 
 // The named reply cases.
 TEST(ParamBlockReplies, ShortRepliesAcceptedOrDropped) {
-  ManagementParams m;
+  ManagementBlock m;
   ASSERT_TRUE(ReadReply(NonZeroBytes(2422, 5), m));  // ends after IOLinkage
-  EXPECT_EQ(m.ScheduleEnabled, 0);
-  for (const auto& day : m.Schedule)
-    for (std::uint32_t word : day) EXPECT_EQ(word, 0u);
-  EXPECT_NE(m.IOLinkage, 0);
+  EXPECT_EQ(NumOf(m, "ScheduleEnabled"), 0u);
+  for (std::size_t word = 0; word < 21; ++word) EXPECT_EQ(NumOf(m, "Schedule", 0, word), 0u);
+  EXPECT_NE(NumOf(m, "IOLinkage"), 0u);
   EXPECT_FALSE(ReadReply(NonZeroBytes(2421, 5), m));
 
-  WLanParams w;
+  WLanBlock w;
   ASSERT_TRUE(ReadReply(NonZeroBytes(164, 6), w));  // up to WepKey4
-  EXPECT_EQ(w.WepAuthType, 0);
-  EXPECT_EQ(w.WLanMode, 0);
-  EXPECT_EQ(BlockText(w.WpaPSK), "");
+  EXPECT_EQ(SignedOf(w, "WepAuthType"), 0);
+  EXPECT_EQ(SignedOf(w, "WLanMode"), 0);
+  EXPECT_EQ(TextOf(w, "WpaPSK"), "");
   CSend send;
   ASSERT_TRUE(BuildSetPacket(send, w));
   EXPECT_EQ(send.Length() - kMoHeaderSize, 237);
 
-  OtherDevicesParams o;
+  OtherDevicesBlock o;
   ASSERT_TRUE(ReadReply(NonZeroBytes(512, 7), o));
-  EXPECT_NE(o.Devices[3].Mode, 0);
+  EXPECT_NE(SignedOf(o, "Mode", 3), 0);
   for (int i = 4; i < 9; ++i) {
-    EXPECT_EQ(BlockText(o.Devices[i].Msid), "") << i;
-    EXPECT_EQ(o.Devices[i].Port, 0) << i;
+    EXPECT_EQ(TextOf(o, "Msid", i), "") << i;
+    EXPECT_EQ(NumOf(o, "Port", i), 0u) << i;
   }
   EXPECT_FALSE(ReadReply(NonZeroBytes(500, 7), o));
 
-  DDNSStatusReply d;
+  DdnsBlock d;
   ASSERT_TRUE(ReadReply(FromHex("02"), d));
-  EXPECT_EQ(d.DDNSStatus, 2);
-  EXPECT_EQ(d.OrayType, 0);
-  EXPECT_EQ(BlockText(d.OrayDomains), "");
+  EXPECT_EQ(NumOf(d, "DDNSStatus"), 2u);
+  EXPECT_EQ(NumOf(d, "OrayType"), 0u);
+  EXPECT_EQ(TextOf(d, "OrayDomains"), "");
 
-  UPNPStatusReply u;
+  UpnpBlock u;
   EXPECT_FALSE(ReadReply({}, u));
   ASSERT_TRUE(ReadReply(FromHex("01 ff"), u));
-  EXPECT_EQ(u.UPNPStatus, 1);
+  EXPECT_EQ(NumOf(u, "UPNPStatus"), 1u);
 }
 
 TEST(ParamBlockReplies, DroppedReplyLeavesBlockEmpty) {
-  DatetimeParams b;
-  b.TimeZone = 99;
-  EXPECT_FALSE(ReadReply(NonZeroBytes(75, 1), b));
-  EXPECT_EQ(WireOf(b, BlockForm::Set), std::vector<std::uint8_t>(76, 0));
+  Fields<BlockKind::Datetime> b;
+  b.Num("TimeZone", 99);
+  EXPECT_FALSE(ReadReply(NonZeroBytes(75, 1), b.image));
+  EXPECT_EQ(WireOf(b.image, BlockForm::Set), std::vector<std::uint8_t>(76, 0));
 }
 
 // A reply read into a block that already holds values replaces it whole: fields the reply lacks
 // become zero.
 TEST(ParamBlockReplies, ReplyReplacesTheWholeBlock) {
-  Mail2Params b;
-  b.SmtpPort = 25;
-  Put(b.Receiver4, "old");
-  ASSERT_TRUE(ReadReply(std::vector<std::uint8_t>(123, 0), b));
-  EXPECT_EQ(b.SmtpPort, 0);
-  EXPECT_EQ(BlockText(b.Receiver4), "");
+  Fields<BlockKind::Mail2> b;
+  b.Num("SmtpPort", 25).Text("Receiver4", "old");
+  ASSERT_TRUE(ReadReply(std::vector<std::uint8_t>(123, 0), b.image));
+  EXPECT_EQ(NumOf(b.image, "SmtpPort"), 0u);
+  EXPECT_EQ(TextOf(b.image, "Receiver4"), "");
+}
+
+// The status replies are read, never set.
+TEST(ParamBlockReplies, StatusRepliesHaveNoSetPacket) {
+  CSend send;
+  EXPECT_FALSE(BuildSetPacket(send, DdnsBlock{}));
+  EXPECT_FALSE(BuildSetPacket(send, UpnpBlock{}));
 }
 
 }  // namespace
+}  // namespace corvane::test

@@ -1,0 +1,100 @@
+// The management session thread on Windows: its message queue as the session's request queue,
+// the control window as the target of its results, the system tick count as its clock.
+#include "corvane/control/ManagementThread.h"
+
+#include <memory>
+
+#include "corvane/control/ResultCodes.h"
+#include "corvane/management/ManagementSession.h"
+
+namespace corvane {
+
+namespace {
+
+// How long a start waits for a previous session thread that has reported its end to finish.
+constexpr DWORD kEndingThreadBoundMs = 1000;
+
+class WindowsManagementPort final : public ManagementPort {
+ public:
+  explicit WindowsManagementPort(HWND window) : window_(window) {}
+
+  Tick Now() override { return SystemTicks().Now(); }
+
+  bool TakeMessage(SessionMessage& out, bool quitOnly) override {
+    MSG msg;
+    const UINT filter = quitOnly ? WM_QUIT : 0;  // 0 and 0: every message
+    if (!PeekMessageW(&msg, nullptr, filter, filter, PM_REMOVE)) return false;
+    out.message = msg.message;
+    // The heap object a request carries belongs to this thread from here on.
+    if (HeapSlotsOf(Receiver::ManagementSession, msg.message).wParam)
+      out.object.reset(reinterpret_cast<HeapObject*>(msg.wParam));
+    return true;
+  }
+
+  bool QuitPending() override {
+    MSG msg;
+    return PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE) != FALSE;
+  }
+
+  void PostToSelf(unsigned message) override { PostThreadMessageW(GetCurrentThreadId(), message, 0, 0); }
+
+  void PostToWindow(unsigned message, std::intptr_t wParam, std::intptr_t lParam, HeapObjectPtr object) override {
+    PostToControlWindow(window_, message, wParam, lParam, std::move(object));
+  }
+
+ private:
+  HWND window_;
+};
+
+// What the thread takes with it: its own copies, so it never reaches back into the control.
+struct ManagementStart {
+  HWND window;
+  std::uint32_t addressNet;
+  std::uint16_t portNet;
+  LoginCredentials account;
+};
+
+void ManagementThreadProc(ManagementStart& start) {
+  WindowsManagementPort port(start.window);
+  RunManagementSession(start.addressNet, start.portNet, std::move(start.account), port);
+}
+
+}  // namespace
+
+void PostToControlWindow(HWND window, unsigned message, std::intptr_t wParam, std::intptr_t lParam,
+                         HeapObjectPtr object) {
+  const WPARAM w = object ? reinterpret_cast<WPARAM>(object.get()) : static_cast<WPARAM>(wParam);
+  if (PostMessageW(window, message, w, static_cast<LPARAM>(lParam))) object.release();
+}
+
+int CManagementSession::Start(std::uint32_t addressNet, std::uint16_t portNet, std::string& user,
+                              std::string& password) {
+  // The control asks only once the session's end was reported; the thread may still be freeing
+  // what was left in its queue, which takes far less than the bound.
+  thread_.WaitForEnd(kEndingThreadBoundMs);
+  thread_.CloseIfEnded();
+  if (thread_.IsHeld()) return kResultWrongState;
+  auto start = std::make_shared<ManagementStart>();
+  start->window = window_;
+  start->addressNet = addressNet;
+  start->portNet = portNet;
+  const bool stored = start->account.Set(user, password);
+  WipeString(user);
+  WipeString(password);
+  if (!stored) return kResultBadArgument;  // the connect method checked the lengths already
+  if (!thread_.StartBody(THREAD_PRIORITY_NORMAL, [start] { ManagementThreadProc(*start); })) return kResultPostFailed;
+  return kResultOk;
+}
+
+int CManagementSession::Stop() {
+  if (!thread_.IsHeld()) return kResultWrongState;
+  thread_.StopAndJoin(kManagementStopBoundMs);
+  return kResultOk;
+}
+
+int CManagementSession::Post(ThreadMessage message) {
+  if (!thread_.IsHeld()) return kResultWrongState;
+  return thread_.Post(std::move(message)) ? kResultOk : kResultPostFailed;
+}
+
+}  // namespace corvane

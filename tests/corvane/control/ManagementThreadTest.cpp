@@ -1,0 +1,145 @@
+// The management session object on Windows: its start, stop and posting operations with their
+// results, its end reported to the control window, what it was handed freed whether it used it
+// or not, and a result whose window is gone freed with what it carried.
+#include <winsock2.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <vector>
+
+#include "corvane/control/ControlMessages.h"
+#include "corvane/control/ManagementThread.h"
+#include "tests/support/LoopbackSockets.h"
+
+namespace corvane::test {
+namespace {
+
+std::atomic<int> g_freed{0};
+
+struct CountedBlock : BlockObject<BlockKind::Net2> {
+  ~CountedBlock() override { ++g_freed; }
+};
+
+ThreadMessage SetNet2() {
+  ThreadMessage m;
+  m.message = management_msg::kSetNet2Params;
+  m.wObject = std::make_unique<CountedBlock>();
+  return m;
+}
+
+// A message-only window that records what the session posts to it.
+class ResultWindow {
+ public:
+  ResultWindow() {
+    WNDCLASSW wc = {};
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"ManagementResultWindow";
+    RegisterClassW(&wc);
+    window_ = CreateWindowW(L"ManagementResultWindow", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
+  }
+  ~ResultWindow() {
+    if (window_) DestroyWindow(window_);
+  }
+  HWND Handle() const { return window_; }
+  // The next session message (1035 to 1062) within timeoutMs; message 0 when none came.
+  MSG Next(DWORD timeoutMs = 5000) {
+    const ULONGLONG start = GetTickCount64();
+    MSG msg = {};
+    while (GetTickCount64() - start < timeoutMs) {
+      if (PeekMessageW(&msg, window_, window_msg::kFirst, window_msg::kLast, PM_REMOVE)) return msg;
+      Sleep(5);
+    }
+    return MSG{};
+  }
+
+ private:
+  HWND window_ = nullptr;
+};
+
+class WinsockUser : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    WSADATA data;
+    WSAStartup(MAKEWORD(2, 2), &data);
+  }
+};
+
+using ManagementThread = WinsockUser;
+
+TEST_F(ManagementThread, WithoutAThreadStopAndPostsAnswerWrongStateAndFree) {
+  ResultWindow window;
+  CManagementSession session(window.Handle());
+  g_freed = 0;
+  EXPECT_EQ(session.Stop(), -11);
+  EXPECT_EQ(session.Post(SetNet2()), -11);
+  EXPECT_EQ(g_freed, 1);
+}
+
+TEST_F(ManagementThread, ARefusedConnectIsReportedAndTheEndedThreadRefusesPosts) {
+  ResultWindow window;
+  CManagementSession session(window.Handle());
+  std::string user = "admin", password = "secret";
+  ASSERT_EQ(session.Start(loopback::LoopbackAddressNet(), loopback::PortNet(loopback::RefusingPort()), user, password),
+            0);
+  EXPECT_TRUE(user.empty());  // the account went to the thread; the caller's copies are wiped
+  EXPECT_TRUE(password.empty());
+  const MSG end = window.Next();
+  EXPECT_EQ(end.message, window_msg::kManagementConnectResult);
+  EXPECT_EQ(static_cast<std::int16_t>(end.wParam), -1);
+  Sleep(100);  // the thread frees its queue and ends
+  g_freed = 0;
+  EXPECT_EQ(session.Post(SetNet2()), -10);
+  EXPECT_EQ(g_freed, 1);
+  EXPECT_EQ(session.Stop(), 0);
+  EXPECT_EQ(session.Stop(), -11);
+}
+
+TEST_F(ManagementThread, StartWhileRunningIsRefusedAndStopEndsTheSessionBeforeLogin) {
+  std::uint16_t port = 0;
+  const CodecSocket listener = loopback::TcpListener(&port);  // accepts, never answers the login
+  ResultWindow window;
+  CManagementSession session(window.Handle());
+  std::string user = "a", password = "b";
+  ASSERT_EQ(session.Start(loopback::LoopbackAddressNet(), loopback::PortNet(port), user, password), 0);
+  const CodecSocket camera = loopback::Accept(listener, 5000);
+  ASSERT_NE(camera, loopback::kInvalid);
+  user = "a";
+  password = "b";
+  EXPECT_EQ(session.Start(loopback::LoopbackAddressNet(), loopback::PortNet(port), user, password), -11);
+  // A quit ahead of a set: the session ends on the quit, and the set left in its queue is freed.
+  g_freed = 0;
+  ThreadMessage quit;
+  quit.message = WM_QUIT;
+  ASSERT_EQ(session.Post(std::move(quit)), 0);
+  ASSERT_EQ(session.Post(SetNet2()), 0);
+  const MSG end = window.Next();
+  EXPECT_EQ(end.message, window_msg::kManagementConnectResult);
+  EXPECT_EQ(static_cast<std::int16_t>(end.wParam), -5);
+  EXPECT_EQ(session.Stop(), 0);
+  EXPECT_EQ(g_freed, 1);
+  loopback::Close(camera);
+  loopback::Close(listener);
+}
+
+TEST_F(ManagementThread, AResultForAWindowThatIsGoneIsFreed) {
+  HWND gone = nullptr;
+  {
+    ResultWindow window;
+    gone = window.Handle();
+  }
+  g_freed = 0;
+  PostToControlWindow(gone, window_msg::kNet2Params, 0, 0, std::make_unique<CountedBlock>());
+  EXPECT_EQ(g_freed, 1);
+  ResultWindow window;
+  PostToControlWindow(window.Handle(), window_msg::kNet2Params, 0, 0, std::make_unique<CountedBlock>());
+  EXPECT_EQ(g_freed, 1);  // delivered: it belongs to the window now
+  const MSG delivered = window.Next();
+  EXPECT_EQ(delivered.message, window_msg::kNet2Params);
+  delete reinterpret_cast<HeapObject*>(delivered.wParam);
+  EXPECT_EQ(g_freed, 2);
+}
+
+}  // namespace
+}  // namespace corvane::test

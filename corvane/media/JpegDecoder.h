@@ -8,6 +8,7 @@
 
 #include "corvane/media/JpegBitStream.h"
 #include "corvane/media/JpegHuffmanTable.h"
+#include "corvane/media/JpegSimd.h"
 
 namespace corvane {
 
@@ -28,6 +29,9 @@ struct JpegComponent {
   int32_t dc_pred = 0;
   std::unique_ptr<uint8_t[]> plane;
 };
+
+struct JpegScanBits;
+struct JpegDecoderSpares;
 
 struct JpegScanInfo {
   int32_t comps_in_scan = 0;
@@ -86,13 +90,21 @@ class CJpegDecoder {
   bool ReadScanHeader();
   bool ScanTablesDefined() const;
   ScanResult DecodeScan();
+  template <bool kVector>
+  ScanResult DecodeScanBlocks();
   bool ProcessRestart();
   int DecodeHuffmanSlow(const JpegHuffmanTable& table, uint32_t bits16, int& used);
-  void DecodeBlock(JpegComponent& comp, uint8_t* out);
+  template <bool kVector>
+  void DecodeBlock(JpegComponent& comp, uint8_t* out, JpegScanBits& bits);
   void CompactPlanes();
 
   int32_t org_height_frame_ = 0;  // the frame header's own sides, before rounding
   int32_t org_width_frame_ = 0;
+  bool vector_ = false;  // the inverse DCT runs on the vector path
+  JpegDecoderSpares* spares_ = nullptr;  // taken from the previous decodes, given back by Release
+  size_t plane_capacity_[4] = {0, 0, 0, 0};
+  bool planes_written_ = false;  // every plane has been cleared or fully decoded
+  JpegQuant16 quant16_[4];  // quant_tables in the vector transform's form, made per scan
 };
 
 }  // namespace corvane

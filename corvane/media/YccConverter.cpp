@@ -1,6 +1,8 @@
 #include "corvane/media/YccConverter.h"
 
+#include "corvane/media/JpegCodePath.h"
 #include "corvane/media/JpegDecoder.h"
+#include "corvane/media/JpegSimd.h"
 #include "corvane/media/JpegTables.h"
 
 namespace corvane {
@@ -67,6 +69,11 @@ void ConvertRows(const uint8_t* y0, const uint8_t* y1, const uint8_t* cb, const 
   }
 }
 
+// The vector rows work in groups of sixteen pixels.
+bool VectorRows(int width) {
+  return kJpegHaveSse2 && width >= 16 && ActiveJpegCodePath() != JpegCodePath::kPortable;
+}
+
 }  // namespace
 
 void CYccConverter::ToBgr24(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, uint8_t* out,
@@ -76,11 +83,20 @@ void CYccConverter::ToBgr24(const uint8_t* y, const uint8_t* cb, const uint8_t* 
   const size_t rowBytes = static_cast<size_t>(width) * 3;
   auto outRow = [&](int r) { return out + (bottomUp ? height - 1 - r : r) * rowBytes; };
   const int rowsPerChroma = chromaFormat == CHROMA_420 ? 2 : 1;
+  [[maybe_unused]] const bool vector = VectorRows(width);
   for (int r = 0; r < height; r += rowsPerChroma) {
     const uint8_t* cbRow = cb + static_cast<size_t>(r / rowsPerChroma) * chromaWidth;
     const uint8_t* crRow = cr + static_cast<size_t>(r / rowsPerChroma) * chromaWidth;
     const uint8_t* luma = y + static_cast<size_t>(r) * width;
-    if (rowsPerChroma == 2) {
+    const bool twoRows = rowsPerChroma == 2;
+#if CORVANE_JPEG_SSE2
+    if (vector) {
+      ConvertRowsToBgrSse2(luma, twoRows ? luma + width : nullptr, cbRow, crRow, outRow(r),
+                           twoRows ? outRow(r + 1) : nullptr, width, mirror);
+      continue;
+    }
+#endif
+    if (twoRows) {
       auto convert = mirror ? ConvertRows<true, true> : ConvertRows<false, true>;
       convert(luma, luma + width, cbRow, crRow, outRow(r), outRow(r + 1), width, cr_to_red_,
               cb_to_blue_, cr_to_green_, cb_to_green_, limit_);
@@ -95,11 +111,19 @@ void CYccConverter::ToBgr24(const uint8_t* y, const uint8_t* cb, const uint8_t* 
 void CYccConverter::ToPackedYuv(const uint8_t* y, const uint8_t* cb, const uint8_t* cr,
                                 uint8_t* out, int width, int height, int chromaFormat) const {
   const int chromaWidth = width / 2;
+  [[maybe_unused]] const bool vector = VectorRows(width);
   for (int r = 0; r < height; ++r) {
     const int chromaRow = chromaFormat == CHROMA_420 ? r / 2 : r;
     const uint8_t* yRow = y + static_cast<size_t>(r) * width;
     const uint8_t* cbRow = cb + static_cast<size_t>(chromaRow) * chromaWidth;
     const uint8_t* crRow = cr + static_cast<size_t>(chromaRow) * chromaWidth;
+#if CORVANE_JPEG_SSE2
+    if (vector) {
+      PackYuvRowSse2(yRow, cbRow, crRow, out, width);
+      out += static_cast<size_t>(width) * 3;
+      continue;
+    }
+#endif
     for (int x = 0; x < width; ++x, out += 3) {
       out[0] = yRow[x];
       out[1] = cbRow[x >> 1];

@@ -62,7 +62,7 @@ bool Provide(std::unique_ptr<uint32_t[]>& slot, std::unique_ptr<uint32_t[]>& spa
 CJpegDecoder::CJpegDecoder(CJpegBitStream* bitStream)
     : range_limit(BuildRangeLimitTable()),
       stream(bitStream),
-      vector_(kJpegHaveSse2 && ActiveJpegCodePath() != JpegCodePath::kPortable),
+      path_(static_cast<int>(ActiveJpegCodePath())),
       spares_(g_decoderSpares.Take([](const JpegDecoderSpares&) { return true; })) {
   if (!spares_) spares_ = new (std::nothrow) JpegDecoderSpares;
   if (spares_)
@@ -502,9 +502,33 @@ const PaddedNaturalOrder kNatural;
 
 }  // namespace
 
-template <bool kVector>
+constexpr int kPortablePath = static_cast<int>(JpegCodePath::kPortable);
+constexpr int kSse2Path = static_cast<int>(JpegCodePath::kSse2);
+constexpr int kAvx2Path = static_cast<int>(JpegCodePath::kAvx2);
+
+// Blocks waiting for the AVX2 inverse DCT, which takes them two at a time.
+struct JpegBlockQueue {
+  alignas(32) int16_t coefficients[2][64];
+#if CORVANE_JPEG_AVX2
+  JpegIdctJob jobs[2];
+#endif
+  int count = 0;
+
+  // Transforms a block left alone at the end of a scan.
+  void Flush(const uint8_t* limit) {
+#if CORVANE_JPEG_AVX2
+    if (count) IdctBlockSse2(*jobs[0].q16, jobs[0].quant, jobs[0].coefficients, limit,
+                             jobs[0].out, jobs[0].stride);
+#endif
+    (void)limit;
+    count = 0;
+  }
+};
+
+template <int kPath>
 CORVANE_JPEG_INLINE void CJpegDecoder::DecodeBlock(JpegComponent& comp, uint8_t* out,
-                                                   JpegScanBits& b) {
+                                                   JpegScanBits& b, JpegBlockQueue& queue) {
+  constexpr bool kVector = kPath != kPortablePath;
   CJpegBitStream& s = *stream;
   // A code and its value bits take at most 16 + 15 bits.
   auto ensure = [&]() {
@@ -526,7 +550,8 @@ CORVANE_JPEG_INLINE void CJpegDecoder::DecodeBlock(JpegComponent& comp, uint8_t*
     return symbol;
   };
 
-  alignas(16) int16_t coef[64];
+  alignas(32) int16_t local[64];
+  int16_t* coef = kPath == kAvx2Path ? queue.coefficients[queue.count] : local;
   for (int i = 0; i < 64; i += 8) std::memset(coef + i, 0, 16);
   ensure();
   const JpegHuffmanTable& dc = *dc_tables[comp.dc_tbl];
@@ -578,12 +603,23 @@ CORVANE_JPEG_INLINE void CJpegDecoder::DecodeBlock(JpegComponent& comp, uint8_t*
     for (int row = 0; row < 8; ++row, out += comp.samp_per_line) std::memset(out, v, 8);
     return;
   }
+#if CORVANE_JPEG_AVX2
+  if (kPath == kAvx2Path) {
+    queue.jobs[queue.count] = {&quant16_[comp.Q_tbl], quant, coef, out, comp.samp_per_line};
+    if (++queue.count == 2) {
+      IdctBlockPairAvx2(queue.jobs[0], queue.jobs[1], range_limit);
+      queue.count = 0;
+    }
+    return;
+  }
+#endif
 #if CORVANE_JPEG_SSE2
   if (kVector) {
     IdctBlockSse2(quant16_[comp.Q_tbl], quant, coef, range_limit, out, comp.samp_per_line);
     return;
   }
 #endif
+  (void)queue;
   IdctBlock(quant, coef, range_limit, out, comp.samp_per_line, occupied);
 }
 
@@ -609,21 +645,27 @@ CJpegDecoder::ScanResult CJpegDecoder::DecodeScan() {
   s.ClearMarker();
   s.header_mode = 0;
   byte_error = 0;
-  if (vector_) {
+  if (path_ != kPortablePath) {
     for (int i = 0; i < scan->comps_in_scan; ++i) {
       const int t = components[scan->comp_index[i]]->Q_tbl;
       MakeJpegQuant16(quant_tables[t].get(), quant16_[t]);
     }
-    return DecodeScanBlocks<true>();
   }
-  return DecodeScanBlocks<false>();
+#if CORVANE_JPEG_AVX2
+  if (path_ == kAvx2Path) return DecodeScanBlocks<kAvx2Path>();
+#endif
+#if CORVANE_JPEG_SSE2
+  if (path_ != kPortablePath) return DecodeScanBlocks<kSse2Path>();
+#endif
+  return DecodeScanBlocks<kPortablePath>();
 }
 
-template <bool kVector>
+template <int kPath>
 CJpegDecoder::ScanResult CJpegDecoder::DecodeScanBlocks() {
   CJpegBitStream& s = *stream;
   JpegScanBits b;
   b.Load(s);
+  JpegBlockQueue queue;
   // The bits go back to the stream wherever it is used directly.
   auto restart = [&]() {
     b.Store(s);
@@ -631,7 +673,9 @@ CJpegDecoder::ScanResult CJpegDecoder::DecodeScanBlocks() {
     b.Load(s);
     return ok;
   };
+  // Every decoded block reaches its plane, also when the scan fails.
   auto finish = [&](ScanResult r) {
+    queue.Flush(range_limit);
     b.Store(s);
     return r;
   };
@@ -651,7 +695,7 @@ CJpegDecoder::ScanResult CJpegDecoder::DecodeScanBlocks() {
           if (!restart()) return finish(ScanResult::kScanFailed);
           sinceRestart = 0;
         }
-        DecodeBlock<kVector>(c, c.plane.get() + row * 8 * c.samp_per_line + col * 8, b);
+        DecodeBlock<kPath>(c, c.plane.get() + row * 8 * c.samp_per_line + col * 8, b, queue);
         if (byte_error) return finish(ScanResult::kScanFailed);
         ++sinceRestart;
       }
@@ -670,7 +714,7 @@ CJpegDecoder::ScanResult CJpegDecoder::DecodeScanBlocks() {
         for (int v = 0; v < c.v_samp; ++v) {
           uint8_t* line = c.plane.get() + (c.v_samp * row * 8 + v * 8) * c.samp_per_line;
           for (int h = 0; h < c.h_samp; ++h)
-            DecodeBlock<kVector>(c, line + (c.h_samp * col + h) * 8, b);
+            DecodeBlock<kPath>(c, line + (c.h_samp * col + h) * 8, b, queue);
         }
       }
       if (byte_error) return finish(ScanResult::kScanFailed);

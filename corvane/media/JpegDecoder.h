@@ -31,6 +31,7 @@ struct JpegComponent {
 };
 
 struct JpegScanBits;
+struct JpegBlockQueue;
 struct JpegDecoderSpares;
 
 struct JpegScanInfo {
@@ -90,17 +91,17 @@ class CJpegDecoder {
   bool ReadScanHeader();
   bool ScanTablesDefined() const;
   ScanResult DecodeScan();
-  template <bool kVector>
+  template <int kPath>
   ScanResult DecodeScanBlocks();
   bool ProcessRestart();
   int DecodeHuffmanSlow(const JpegHuffmanTable& table, uint32_t bits16, int& used);
-  template <bool kVector>
-  void DecodeBlock(JpegComponent& comp, uint8_t* out, JpegScanBits& bits);
+  template <int kPath>
+  void DecodeBlock(JpegComponent& comp, uint8_t* out, JpegScanBits& bits, JpegBlockQueue& queue);
   void CompactPlanes();
 
   int32_t org_height_frame_ = 0;  // the frame header's own sides, before rounding
   int32_t org_width_frame_ = 0;
-  bool vector_ = false;  // the inverse DCT runs on the vector path
+  int path_ = 0;  // the JpegCodePath of the inverse DCT
   JpegDecoderSpares* spares_ = nullptr;  // taken from the previous decodes, given back by Release
   size_t plane_capacity_[4] = {0, 0, 0, 0};
   bool planes_written_ = false;  // every plane has been cleared or fully decoded

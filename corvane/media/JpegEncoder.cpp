@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "corvane/media/JpegCodePath.h"
+#include "corvane/media/JpegSimd.h"
 #include "corvane/media/JpegTables.h"
 
 namespace corvane {
@@ -17,6 +19,7 @@ struct CodeTable {
 struct EncoderTables {
   CodeTable codes[4];  // luma DC, luma AC, chroma DC, chroma AC
   int32_t divisors[2][64];
+  JpegDivisors16 divisors16[2];  // the vector quantiser's form
   uint8_t header[kJpegEncoderHeaderSize];
 
   EncoderTables() {
@@ -29,6 +32,7 @@ struct EncoderTables {
     ScaleQuantTableZigZag(kStdChromaQuant, 60, quant[1]);
     for (int t = 0; t < 2; ++t)
       for (int k = 0; k < 64; ++k) divisors[t][kJpegNaturalOrder[k]] = quant[t][k] * 8;
+    for (int t = 0; t < 2; ++t) MakeJpegDivisors16(divisors[t], divisors16[t]);
     BuildHeader(quant);
   }
 
@@ -147,11 +151,61 @@ void MagnitudeCategory(int16_t v, int& size, uint32_t& bits) {
 
 }  // namespace
 
+// The entropy-coded bits of one restart interval on the vector path: up to 63 pending bits, whole
+// 32-bit words written to the interval buffer at once (byte by byte, with stuffing, when one of
+// their bytes is 0xFF). The buffer is large enough for any interval (see kIntervalBufferSize), so
+// no write is checked.
+struct JpegFastBits {
+  uint64_t pending = 0;  // right-aligned
+  int count = 0;         // below 32 between calls
+  uint8_t* out;
+
+  // n (at most 32) bits of value.
+  void Put(uint32_t value, int n) {
+    pending = (pending << n) | value;
+    count += n;
+    if (count >= 32) {
+      count -= 32;
+      Word(static_cast<uint32_t>(pending >> count));
+    }
+  }
+  void Word(uint32_t w) {
+    // A byte 0xFF is a zero byte of ~w.
+    const uint32_t inverse = ~w;
+    if (((inverse - 0x01010101u) & ~inverse & 0x80808080u) == 0) {
+      out[0] = static_cast<uint8_t>(w >> 24);
+      out[1] = static_cast<uint8_t>(w >> 16);
+      out[2] = static_cast<uint8_t>(w >> 8);
+      out[3] = static_cast<uint8_t>(w);
+      out += 4;
+      return;
+    }
+    for (int shift = 24; shift >= 0; shift -= 8) Byte(static_cast<uint8_t>(w >> shift));
+  }
+  void Byte(uint8_t b) {
+    *out++ = b;
+    if (b == 0xFF) *out++ = 0x00;
+  }
+  // Pads the last byte with one bits and writes every pending byte.
+  void Finish() {
+    if (count & 7) Put((1u << (8 - (count & 7))) - 1, 8 - (count & 7));
+    while (count >= 8) {
+      count -= 8;
+      Byte(static_cast<uint8_t>(pending >> count));
+    }
+  }
+};
+
 void InitJpegEncoder() { Tables(); }
 
 CJpegEncoder::CJpegEncoder(const uint8_t* yuv, int width, int height, uint8_t* output,
                            int capacity)
-    : yuv_(yuv), width_(width), height_(height), output_(output), capacity_(capacity) {}
+    : yuv_(yuv),
+      width_(width),
+      height_(height),
+      output_(output),
+      capacity_(capacity),
+      vector_(kJpegHaveSse2 && ActiveJpegCodePath() != JpegCodePath::kPortable) {}
 
 void CJpegEncoder::PutByte(uint8_t b) {
   if (interval_bytes_ + 2 > kIntervalBufferSize) {
@@ -269,6 +323,111 @@ void CJpegEncoder::EncodeMcu(int column, int row) {
   }
 }
 
+void CJpegEncoder::EncodeBlockFast(int component, const int16_t* samples, JpegFastBits& bits) {
+#if CORVANE_JPEG_SSE2
+  const EncoderTables& t = Tables();
+  const int table = component == 0 ? 0 : 1;
+  const CodeTable& dc = t.codes[2 * table];
+  const CodeTable& ac = t.codes[2 * table + 1];
+  alignas(16) int16_t q[64];
+  ForwardDctQuantizeSse2(samples, t.divisors16[table], q);
+
+  // The code of a symbol followed by the size value bits of v, as one piece of bits.
+  auto put = [&bits](const CodeTable& codes, int symbolHigh, int v) {
+    const int sign = v >> 31;
+    const uint32_t magnitude = static_cast<uint32_t>((v ^ sign) - sign);
+    const int size = magnitude ? 32 - __builtin_clz(magnitude) : 0;
+    const int symbol = symbolHigh | size;
+    const uint32_t valueBits = static_cast<uint32_t>(v + sign) & ((1u << size) - 1);
+    bits.Put((static_cast<uint32_t>(codes.code[symbol]) << size) | valueBits,
+             codes.length[symbol] + size);
+  };
+  // DC difference in 16-bit arithmetic, as the portable encoder computes it.
+  const int16_t diff = static_cast<int16_t>(q[0] - dc_pred_[component]);
+  dc_pred_[component] = q[0];
+  put(dc, 0, diff);
+
+  // The AC coefficients in zig-zag order and the positions of the non-zero ones.
+  alignas(16) int16_t zz[64];
+  for (int k = 0; k < 64; ++k) zz[k] = q[kJpegNaturalOrder[k]];
+  const __m128i zero = _mm_setzero_si128();
+  uint64_t nonzero = 0;
+  for (int k = 0; k < 64; k += 16) {
+    const __m128i a = _mm_cmpeq_epi16(_mm_load_si128(reinterpret_cast<const __m128i*>(zz + k)), zero);
+    const __m128i b =
+        _mm_cmpeq_epi16(_mm_load_si128(reinterpret_cast<const __m128i*>(zz + k + 8)), zero);
+    nonzero |= static_cast<uint64_t>(~_mm_movemask_epi8(_mm_packs_epi16(a, b)) & 0xFFFF) << k;
+  }
+  nonzero &= ~uint64_t{1};
+  int last = 0;
+  while (nonzero) {
+    const int k = __builtin_ctzll(nonzero);
+    nonzero &= nonzero - 1;
+    int run = k - last - 1;
+    for (; run >= 16; run -= 16) bits.Put(ac.code[0xF0], ac.length[0xF0]);
+    put(ac, run << 4, zz[k]);
+    last = k;
+  }
+  if (last < 63) bits.Put(ac.code[0x00], ac.length[0x00]);
+#else
+  (void)component;
+  (void)samples;
+  (void)bits;
+#endif
+}
+
+void CJpegEncoder::EncodeMcuFast(int column, int row, JpegFastBits& bits) {
+  const size_t rowBytes = static_cast<size_t>(width_) * 3;
+  const int x0 = 16 * column, y0 = 16 * row;
+  alignas(16) int16_t block[64];
+  if (x0 + 16 > width_ || y0 + 16 > height_) {
+    // A macroblock at the right or bottom edge repeats the picture's last column and row.
+    auto pixel = [&](int x, int y) {
+      if (x >= width_) x = width_ - 1;
+      if (y >= height_) y = height_ - 1;
+      return yuv_ + static_cast<size_t>(y) * rowBytes + static_cast<size_t>(x) * 3;
+    };
+    for (int b = 0; b < 4; ++b) {
+      const int bx = x0 + 8 * (b & 1), by = y0 + 8 * (b >> 1);
+      for (int j = 0; j < 8; ++j)
+        for (int i = 0; i < 8; ++i)
+          block[j * 8 + i] = static_cast<int16_t>(pixel(bx + i, by + j)[0] - 128);
+      EncodeBlockFast(0, block, bits);
+    }
+    for (int c = 1; c <= 2; ++c) {
+      for (int j = 0; j < 8; ++j)
+        for (int i = 0; i < 8; ++i)
+          block[j * 8 + i] = static_cast<int16_t>(pixel(x0 + 2 * i, y0 + 2 * j)[c] - 128);
+      EncodeBlockFast(c, block, bits);
+    }
+    return;
+  }
+  const uint8_t* origin = yuv_ + static_cast<size_t>(y0) * rowBytes + static_cast<size_t>(x0) * 3;
+  for (int b = 0; b < 4; ++b) {
+    const uint8_t* p = origin + (8 * (b >> 1)) * rowBytes + 8 * (b & 1) * 3;
+    for (int j = 0; j < 8; ++j, p += rowBytes)
+      for (int i = 0; i < 8; ++i) block[j * 8 + i] = static_cast<int16_t>(p[3 * i] - 128);
+    EncodeBlockFast(0, block, bits);
+  }
+  for (int c = 1; c <= 2; ++c) {
+    const uint8_t* p = origin + c;
+    for (int j = 0; j < 8; ++j, p += 2 * rowBytes)
+      for (int i = 0; i < 8; ++i) block[j * 8 + i] = static_cast<int16_t>(p[6 * i] - 128);
+    EncodeBlockFast(c, block, bits);
+  }
+}
+
+bool CJpegEncoder::FinishInterval(JpegFastBits* bits) {
+  if (!bits) return FlushInterval();
+  bits->Finish();
+  interval_bytes_ = static_cast<int>(bits->out - interval_);
+  const bool ok = Append(interval_, interval_bytes_);
+  interval_bytes_ = 0;
+  *bits = JpegFastBits();
+  bits->out = interval_;
+  return ok;
+}
+
 int CJpegEncoder::Encode() {
   uint8_t header[kJpegEncoderHeaderSize];
   std::memcpy(header, Tables().header, sizeof header);
@@ -283,12 +442,18 @@ int CJpegEncoder::Encode() {
   const long total = static_cast<long>(columns) * rows;
   long counter = 0;
   int markerNumber = 0;
+  JpegFastBits fast;
+  fast.out = interval_;
+  JpegFastBits* bits = vector_ ? &fast : nullptr;
   for (int r = 0; r < rows; ++r) {
     for (int c = 0; c < columns; ++c) {
-      EncodeMcu(c, r);
+      if (bits)
+        EncodeMcuFast(c, r, *bits);
+      else
+        EncodeMcu(c, r);
       ++counter;
       if (counter % 2 == 0 && counter != total) {
-        if (!FlushInterval()) return 0;
+        if (!FinishInterval(bits)) return 0;
         dc_pred_[0] = dc_pred_[1] = dc_pred_[2] = 0;
         const uint8_t rst[] = {0xFF, static_cast<uint8_t>(0xD0 + markerNumber)};
         if (!Append(rst, 2)) return 0;
@@ -296,7 +461,7 @@ int CJpegEncoder::Encode() {
       }
     }
   }
-  if (!FlushInterval()) return 0;
+  if (!FinishInterval(bits)) return 0;
   const uint8_t eoi[] = {0xFF, 0xD9};
   if (!Append(eoi, 2)) return 0;
   return write_pos_;

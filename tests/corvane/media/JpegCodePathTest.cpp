@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "JpegTestSupport.h"
 #include "corvane/media/JpegCodePath.h"
@@ -53,17 +54,37 @@ Bytes EncodeWith(JpegCodePath path, const Bytes& yuv, int width, int height) {
   return out;
 }
 
-// Decodes with both paths in all four orientations; the pictures must match byte for byte.
+// The vector paths this build and processor can run.
+std::vector<JpegCodePath> VectorPaths() {
+  std::vector<JpegCodePath> paths;
+  for (JpegCodePath p : {JpegCodePath::kSse2, JpegCodePath::kAvx2})
+    if (corvane::JpegCodePathAvailable(p)) paths.push_back(p);
+  return paths;
+}
+
+// Decodes with every path in all four orientations; the pictures must match byte for byte.
 ::testing::AssertionResult PathsAgree(const Bytes& jpg) {
   for (int mode = 0; mode < 4; ++mode) {
     const bool flip = mode & 1, mirror = mode & 2;
     const Output portable = DecodeWith(JpegCodePath::kPortable, jpg, flip, mirror);
-    const Output fast = DecodeWith(corvane::BestJpegCodePath(), jpg, flip, mirror);
-    if (!(portable == fast))
-      return ::testing::AssertionFailure()
-             << "paths differ (ok " << portable.ok << "/" << fast.ok << ", flip " << flip
-             << ", mirror " << mirror << ")";
+    for (JpegCodePath path : VectorPaths()) {
+      const Output fast = DecodeWith(path, jpg, flip, mirror);
+      if (!(portable == fast))
+        return ::testing::AssertionFailure()
+               << "path " << static_cast<int>(path) << " differs (ok " << portable.ok << "/"
+               << fast.ok << ", flip " << flip << ", mirror " << mirror << ")";
+    }
   }
+  return ::testing::AssertionSuccess();
+}
+
+// Encodes with every path; the streams must match byte for byte.
+::testing::AssertionResult EncodingsAgree(const Bytes& yuv, int width, int height) {
+  const Bytes portable = EncodeWith(JpegCodePath::kPortable, yuv, width, height);
+  if (portable.empty()) return ::testing::AssertionFailure() << "no stream";
+  for (JpegCodePath path : VectorPaths())
+    if (EncodeWith(path, yuv, width, height) != portable)
+      return ::testing::AssertionFailure() << "path " << static_cast<int>(path) << " differs";
   return ::testing::AssertionSuccess();
 }
 
@@ -245,10 +266,7 @@ TEST_P(JpegPathFixture, BothPathsEncodeTheDecodedPictureAlike) {
   const Bytes jpg = ReadFile(FixturePath(std::string(GetParam()) + ".jpg"));
   const Output decoded = DecodeWith(JpegCodePath::kPortable, jpg, false, false);
   if (!decoded.ok) GTEST_SKIP() << "refused picture";
-  const Bytes portable = EncodeWith(JpegCodePath::kPortable, decoded.yuv, decoded.width, decoded.height);
-  ASSERT_FALSE(portable.empty());
-  EXPECT_EQ(EncodeWith(corvane::BestJpegCodePath(), decoded.yuv, decoded.width, decoded.height),
-            portable);
+  EXPECT_TRUE(EncodingsAgree(decoded.yuv, decoded.width, decoded.height));
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, JpegPathFixture,
@@ -277,22 +295,24 @@ TEST(JpegCodePath, RandomPicturesEncodeAlike) {
     Bytes yuv = CameraYuv(width, height, static_cast<uint32_t>(i));
     if (i % 3 == 0)  // full-range noise: the largest coefficients and longest codes
       for (uint8_t& b : yuv) b = static_cast<uint8_t>(rnd.Next() >> 24);
-    const Bytes portable = EncodeWith(JpegCodePath::kPortable, yuv, width, height);
-    ASSERT_FALSE(portable.empty());
-    ASSERT_EQ(EncodeWith(corvane::BestJpegCodePath(), yuv, width, height), portable)
-        << width << "x" << height << " picture " << i;
+    ASSERT_TRUE(EncodingsAgree(yuv, width, height)) << width << "x" << height << " picture " << i;
     // Our own streams decode alike too.
-    ASSERT_TRUE(PathsAgree(portable)) << width << "x" << height << " picture " << i;
+    ASSERT_TRUE(PathsAgree(EncodeWith(JpegCodePath::kPortable, yuv, width, height)))
+        << width << "x" << height << " picture " << i;
   }
 }
 
-TEST(JpegCodePath, PortablePathCanBeChosen) {
+TEST(JpegCodePath, EveryAvailablePathCanBeChosen) {
   EXPECT_EQ(corvane::SetJpegCodePath(JpegCodePath::kPortable), JpegCodePath::kPortable);
   EXPECT_EQ(corvane::ActiveJpegCodePath(), JpegCodePath::kPortable);
+  for (JpegCodePath path : VectorPaths()) {
+    EXPECT_EQ(corvane::SetJpegCodePath(path), path);
+    EXPECT_EQ(corvane::ActiveJpegCodePath(), path);
+  }
   EXPECT_EQ(corvane::SetJpegCodePath(corvane::BestJpegCodePath()), corvane::BestJpegCodePath());
 #if (defined(__x86_64__) || defined(_M_X64)) && !defined(CORVANE_JPEG_NO_SIMD)
   // Every x86_64 processor has SSE2: this build must offer the vector path.
-  EXPECT_NE(corvane::BestJpegCodePath(), JpegCodePath::kPortable);
+  EXPECT_TRUE(corvane::JpegCodePathAvailable(JpegCodePath::kSse2));
 #endif
 }
 

@@ -20,6 +20,9 @@ struct EncoderTables {
   CodeTable codes[4];  // luma DC, luma AC, chroma DC, chroma AC
   int32_t divisors[2][64];
   JpegDivisors16 divisors16[2];  // the vector quantiser's form
+  // For row r of a block and the non-zero flags of its 8 coefficients (bit i: column i), those
+  // coefficients' zig-zag positions as bits.
+  uint64_t zigzag_bits[8][256];
   uint8_t header[kJpegEncoderHeaderSize];
 
   EncoderTables() {
@@ -33,6 +36,14 @@ struct EncoderTables {
     for (int t = 0; t < 2; ++t)
       for (int k = 0; k < 64; ++k) divisors[t][kJpegNaturalOrder[k]] = quant[t][k] * 8;
     for (int t = 0; t < 2; ++t) MakeJpegDivisors16(divisors[t], divisors16[t]);
+    int zigzagOf[64];
+    for (int k = 0; k < 64; ++k) zigzagOf[kJpegNaturalOrder[k]] = k;
+    for (int r = 0; r < 8; ++r)
+      for (int v = 0; v < 256; ++v) {
+        zigzag_bits[r][v] = 0;
+        for (int i = 0; i < 8; ++i)
+          if (v & (1 << i)) zigzag_bits[r][v] |= uint64_t{1} << zigzagOf[8 * r + i];
+      }
     BuildHeader(quant);
   }
 
@@ -205,7 +216,8 @@ CJpegEncoder::CJpegEncoder(const uint8_t* yuv, int width, int height, uint8_t* o
       height_(height),
       output_(output),
       capacity_(capacity),
-      vector_(kJpegHaveSse2 && ActiveJpegCodePath() != JpegCodePath::kPortable) {}
+      vector_(kJpegHaveSse2 && ActiveJpegCodePath() != JpegCodePath::kPortable),
+      avx2_(ActiveJpegCodePath() == JpegCodePath::kAvx2) {}
 
 void CJpegEncoder::PutByte(uint8_t b) {
   if (interval_bytes_ + 2 > kIntervalBufferSize) {
@@ -300,37 +312,42 @@ void CJpegEncoder::EncodeBlock(int component, int32_t* samples) {
   if (last < 63) PutBits(ac.code[0x00], ac.length[0x00]);
 }
 
-void CJpegEncoder::EncodeMcu(int column, int row) {
+// The samples of macroblock (column, row), each minus 128: blocks Y top left, top right, bottom
+// left, bottom right, then Cb and Cr from the top-left pixel of each 2 x 2 square. Pixels beyond
+// the picture repeat its last column and row.
+template <class Sample>
+void CJpegEncoder::GatherMacroblock(int column, int row, Sample samples[6][64]) const {
   const size_t rowBytes = static_cast<size_t>(width_) * 3;
   auto pixel = [&](int x, int y) {
-    // Pixels beyond the picture repeat its last column and row.
     if (x >= width_) x = width_ - 1;
     if (y >= height_) y = height_ - 1;
     return yuv_ + static_cast<size_t>(y) * rowBytes + static_cast<size_t>(x) * 3;
   };
-  int32_t block[64];
   const int x0 = 16 * column, y0 = 16 * row;
   for (int b = 0; b < 4; ++b) {
     const int bx = x0 + 8 * (b & 1), by = y0 + 8 * (b >> 1);
     for (int j = 0; j < 8; ++j)
-      for (int i = 0; i < 8; ++i) block[j * 8 + i] = pixel(bx + i, by + j)[0] - 128;
-    EncodeBlock(0, block);
+      for (int i = 0; i < 8; ++i)
+        samples[b][j * 8 + i] = static_cast<Sample>(pixel(bx + i, by + j)[0] - 128);
   }
-  for (int c = 1; c <= 2; ++c) {
+  for (int c = 1; c <= 2; ++c)
     for (int j = 0; j < 8; ++j)
-      for (int i = 0; i < 8; ++i) block[j * 8 + i] = pixel(x0 + 2 * i, y0 + 2 * j)[c] - 128;
-    EncodeBlock(c, block);
-  }
+      for (int i = 0; i < 8; ++i)
+        samples[3 + c][j * 8 + i] = static_cast<Sample>(pixel(x0 + 2 * i, y0 + 2 * j)[c] - 128);
 }
 
-void CJpegEncoder::EncodeBlockFast(int component, const int16_t* samples, JpegFastBits& bits) {
-#if CORVANE_JPEG_SSE2
+void CJpegEncoder::EncodeMcu(int column, int row) {
+  int32_t samples[6][64];
+  GatherMacroblock(column, row, samples);
+  for (int b = 0; b < 6; ++b) EncodeBlock(b < 4 ? 0 : b - 3, samples[b]);
+}
+
+void CJpegEncoder::EncodeBlockFast(int component, const int16_t* q, uint64_t nonzero,
+                                   JpegFastBits& bits) {
   const EncoderTables& t = Tables();
   const int table = component == 0 ? 0 : 1;
   const CodeTable& dc = t.codes[2 * table];
   const CodeTable& ac = t.codes[2 * table + 1];
-  alignas(16) int16_t q[64];
-  ForwardDctQuantizeSse2(samples, t.divisors16[table], q);
 
   // The code of a symbol followed by the size value bits of v, as one piece of bits.
   auto put = [&bits](const CodeTable& codes, int symbolHigh, int v) {
@@ -347,74 +364,71 @@ void CJpegEncoder::EncodeBlockFast(int component, const int16_t* samples, JpegFa
   dc_pred_[component] = q[0];
   put(dc, 0, diff);
 
-  // The AC coefficients in zig-zag order and the positions of the non-zero ones.
-  alignas(16) int16_t zz[64];
-  for (int k = 0; k < 64; ++k) zz[k] = q[kJpegNaturalOrder[k]];
-  const __m128i zero = _mm_setzero_si128();
-  uint64_t nonzero = 0;
-  for (int k = 0; k < 64; k += 16) {
-    const __m128i a = _mm_cmpeq_epi16(_mm_load_si128(reinterpret_cast<const __m128i*>(zz + k)), zero);
-    const __m128i b =
-        _mm_cmpeq_epi16(_mm_load_si128(reinterpret_cast<const __m128i*>(zz + k + 8)), zero);
-    nonzero |= static_cast<uint64_t>(~_mm_movemask_epi8(_mm_packs_epi16(a, b)) & 0xFFFF) << k;
-  }
-  nonzero &= ~uint64_t{1};
+  // The non-zero AC coefficients in zig-zag order: bit k for zig-zag position k.
+  uint64_t zigzag = 0;
+  for (int r = 0; r < 8; ++r) zigzag |= t.zigzag_bits[r][(nonzero >> (8 * r)) & 0xFF];
+  zigzag &= ~uint64_t{1};
   int last = 0;
-  while (nonzero) {
-    const int k = __builtin_ctzll(nonzero);
-    nonzero &= nonzero - 1;
+  while (zigzag) {
+    const int k = __builtin_ctzll(zigzag);
+    zigzag &= zigzag - 1;
     int run = k - last - 1;
     for (; run >= 16; run -= 16) bits.Put(ac.code[0xF0], ac.length[0xF0]);
-    put(ac, run << 4, zz[k]);
+    put(ac, run << 4, q[kJpegNaturalOrder[k]]);
     last = k;
   }
   if (last < 63) bits.Put(ac.code[0x00], ac.length[0x00]);
-#else
-  (void)component;
-  (void)samples;
-  (void)bits;
-#endif
 }
 
 void CJpegEncoder::EncodeMcuFast(int column, int row, JpegFastBits& bits) {
+  const EncoderTables& t = Tables();
   const size_t rowBytes = static_cast<size_t>(width_) * 3;
   const int x0 = 16 * column, y0 = 16 * row;
-  alignas(16) int16_t block[64];
-  if (x0 + 16 > width_ || y0 + 16 > height_) {
-    // A macroblock at the right or bottom edge repeats the picture's last column and row.
-    auto pixel = [&](int x, int y) {
-      if (x >= width_) x = width_ - 1;
-      if (y >= height_) y = height_ - 1;
-      return yuv_ + static_cast<size_t>(y) * rowBytes + static_cast<size_t>(x) * 3;
-    };
-    for (int b = 0; b < 4; ++b) {
-      const int bx = x0 + 8 * (b & 1), by = y0 + 8 * (b >> 1);
-      for (int j = 0; j < 8; ++j)
-        for (int i = 0; i < 8; ++i)
-          block[j * 8 + i] = static_cast<int16_t>(pixel(bx + i, by + j)[0] - 128);
-      EncodeBlockFast(0, block, bits);
-    }
-    for (int c = 1; c <= 2; ++c) {
-      for (int j = 0; j < 8; ++j)
-        for (int i = 0; i < 8; ++i)
-          block[j * 8 + i] = static_cast<int16_t>(pixel(x0 + 2 * i, y0 + 2 * j)[c] - 128);
-      EncodeBlockFast(c, block, bits);
-    }
-    return;
-  }
   const uint8_t* origin = yuv_ + static_cast<size_t>(y0) * rowBytes + static_cast<size_t>(x0) * 3;
-  for (int b = 0; b < 4; ++b) {
-    const uint8_t* p = origin + (8 * (b >> 1)) * rowBytes + 8 * (b & 1) * 3;
-    for (int j = 0; j < 8; ++j, p += rowBytes)
-      for (int i = 0; i < 8; ++i) block[j * 8 + i] = static_cast<int16_t>(p[3 * i] - 128);
-    EncodeBlockFast(0, block, bits);
+  const bool inside = x0 + 16 <= width_ && y0 + 16 <= height_;
+  alignas(32) int16_t quantised[6][64];
+  uint64_t nonzero[6];
+#if CORVANE_JPEG_AVX2
+  if (avx2_ && inside) {
+    TransformMacroblockAvx2(origin, rowBytes, t.divisors16[0], t.divisors16[1], quantised, nonzero);
+  } else
+#endif
+  {
+    // Blocks Y top left, top right, bottom left, bottom right, Cb, Cr, samples minus 128.
+    alignas(32) int16_t samples[6][64];
+    if (inside) {
+      for (int b = 0; b < 4; ++b) {
+        const uint8_t* p = origin + (8 * (b >> 1)) * rowBytes + 8 * (b & 1) * 3;
+        for (int j = 0; j < 8; ++j, p += rowBytes)
+          for (int i = 0; i < 8; ++i) samples[b][j * 8 + i] = static_cast<int16_t>(p[3 * i] - 128);
+      }
+      for (int c = 1; c <= 2; ++c) {
+        const uint8_t* p = origin + c;
+        for (int j = 0; j < 8; ++j, p += 2 * rowBytes)
+          for (int i = 0; i < 8; ++i)
+            samples[3 + c][j * 8 + i] = static_cast<int16_t>(p[6 * i] - 128);
+      }
+    } else {
+      GatherMacroblock(column, row, samples);
+    }
+#if CORVANE_JPEG_AVX2
+    if (avx2_) {
+      ForwardDctQuantizePairAvx2(samples[0], samples[1], t.divisors16[0], quantised[0],
+                                 quantised[1], nonzero);
+      ForwardDctQuantizePairAvx2(samples[2], samples[3], t.divisors16[0], quantised[2],
+                                 quantised[3], nonzero + 2);
+      ForwardDctQuantizePairAvx2(samples[4], samples[5], t.divisors16[1], quantised[4],
+                                 quantised[5], nonzero + 4);
+    } else
+#endif
+    {
+#if CORVANE_JPEG_SSE2
+      for (int b = 0; b < 6; ++b)
+        nonzero[b] = ForwardDctQuantizeSse2(samples[b], t.divisors16[b < 4 ? 0 : 1], quantised[b]);
+#endif
+    }
   }
-  for (int c = 1; c <= 2; ++c) {
-    const uint8_t* p = origin + c;
-    for (int j = 0; j < 8; ++j, p += 2 * rowBytes)
-      for (int i = 0; i < 8; ++i) block[j * 8 + i] = static_cast<int16_t>(p[6 * i] - 128);
-    EncodeBlockFast(c, block, bits);
-  }
+  for (int b = 0; b < 6; ++b) EncodeBlockFast(b < 4 ? 0 : b - 3, quantised[b], nonzero[b], bits);
 }
 
 bool CJpegEncoder::FinishInterval(JpegFastBits* bits) {

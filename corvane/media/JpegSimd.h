@@ -2,6 +2,7 @@
 // counterpart for every input; JpegCodePath chooses between them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #if defined(__SSE2__) && !defined(CORVANE_JPEG_NO_SIMD)
@@ -54,33 +55,6 @@ struct alignas(16) JpegDivisors16 {
 void MakeJpegDivisors16(const int32_t* divisors, JpegDivisors16& out);
 
 #if CORVANE_JPEG_SSE2
-// Two 16-bit multipliers for pmaddwd, repeated over the register: a for the first input of each
-// pair, b for the second.
-CORVANE_JPEG_INLINE __m128i Sse2MultiplierPair(int a, int b) {
-  return _mm_set1_epi32(static_cast<int32_t>((static_cast<uint32_t>(b) << 16) |
-                                             (static_cast<uint32_t>(a) & 0xFFFF)));
-}
-
-// Transposes eight rows of eight 16-bit values in place.
-CORVANE_JPEG_INLINE void Sse2Transpose8x16(__m128i r[8]) {
-  const __m128i a0 = _mm_unpacklo_epi16(r[0], r[1]), a1 = _mm_unpackhi_epi16(r[0], r[1]);
-  const __m128i a2 = _mm_unpacklo_epi16(r[2], r[3]), a3 = _mm_unpackhi_epi16(r[2], r[3]);
-  const __m128i a4 = _mm_unpacklo_epi16(r[4], r[5]), a5 = _mm_unpackhi_epi16(r[4], r[5]);
-  const __m128i a6 = _mm_unpacklo_epi16(r[6], r[7]), a7 = _mm_unpackhi_epi16(r[6], r[7]);
-  const __m128i b0 = _mm_unpacklo_epi32(a0, a2), b1 = _mm_unpackhi_epi32(a0, a2);
-  const __m128i b2 = _mm_unpacklo_epi32(a1, a3), b3 = _mm_unpackhi_epi32(a1, a3);
-  const __m128i b4 = _mm_unpacklo_epi32(a4, a6), b5 = _mm_unpackhi_epi32(a4, a6);
-  const __m128i b6 = _mm_unpacklo_epi32(a5, a7), b7 = _mm_unpackhi_epi32(a5, a7);
-  r[0] = _mm_unpacklo_epi64(b0, b4);
-  r[1] = _mm_unpackhi_epi64(b0, b4);
-  r[2] = _mm_unpacklo_epi64(b1, b5);
-  r[3] = _mm_unpackhi_epi64(b1, b5);
-  r[4] = _mm_unpacklo_epi64(b2, b6);
-  r[5] = _mm_unpackhi_epi64(b2, b6);
-  r[6] = _mm_unpacklo_epi64(b3, b7);
-  r[7] = _mm_unpackhi_epi64(b3, b7);
-}
-
 // IdctBlock for blocks whose dequantised coefficients all lie in -1024..1023 (every block a real
 // encoder writes at 8 bits); any other block is handed to IdctBlock.
 void IdctBlockSse2(const JpegQuant16& q16, const uint32_t* quant, const int16_t* coefficients,
@@ -108,8 +82,21 @@ void PackYuvRowSse2(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, uint
 
 // The encoder's forward DCT and quantisation of one block: samples (natural order, each sample
 // minus 128) to quantised coefficients (natural order), the numbers the portable encoder computes.
-void ForwardDctQuantizeSse2(const int16_t* samples, const JpegDivisors16& divisors,
-                            int16_t* quantised);
+// The result has bit n set when coefficient n (natural order) is not 0.
+uint64_t ForwardDctQuantizeSse2(const int16_t* samples, const JpegDivisors16& divisors,
+                                int16_t* quantised);
+
+#if CORVANE_JPEG_AVX2
+// ForwardDctQuantizeSse2 for two blocks with the same divisors.
+void ForwardDctQuantizePairAvx2(const int16_t* a, const int16_t* b, const JpegDivisors16& divisors,
+                                int16_t* quantisedA, int16_t* quantisedB, uint64_t nonzero[2]);
+// A macroblock that lies wholly inside a packed YUV picture (origin: its top-left pixel, rows
+// rowBytes apart), gathered and transformed: blocks Y top left, top right, bottom left, bottom
+// right, then Cb and Cr from the top-left pixel of each 2 x 2 square.
+void TransformMacroblockAvx2(const uint8_t* origin, size_t rowBytes, const JpegDivisors16& luma,
+                             const JpegDivisors16& chroma, int16_t quantised[6][64],
+                             uint64_t nonzero[6]);
+#endif
 #endif
 
 }  // namespace corvane

@@ -53,6 +53,14 @@ CORVANE_JPEG_INLINE V128 Zero<V128>() {
 }
 CORVANE_JPEG_INLINE int MoveMask8(V128 a) { return _mm_movemask_epi8(a); }
 
+// Row r (eight 16-bit values) of a table, repeated in each half of the register.
+template <class V>
+V LoadRow(const uint16_t* table, int r);
+template <>
+CORVANE_JPEG_INLINE V128 LoadRow<V128>(const uint16_t* table, int r) {
+  return _mm_load_si128(reinterpret_cast<const V128*>(table) + r);
+}
+
 #if defined(__AVX2__)
 using V256 = __m256i;
 
@@ -81,6 +89,10 @@ CORVANE_JPEG_INLINE V256 Zero<V256>() {
   return _mm256_setzero_si256();
 }
 CORVANE_JPEG_INLINE int MoveMask8(V256 a) { return _mm256_movemask_epi8(a); }
+template <>
+CORVANE_JPEG_INLINE V256 LoadRow<V256>(const uint16_t* table, int r) {
+  return _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const V128*>(table) + r));
+}
 #endif
 
 // Two 16-bit multipliers for Madd, repeated over the register: a for the first input of each

@@ -12,7 +12,7 @@
 
 #if CORVANE_JPEG_SSE2
 
-#include <emmintrin.h>
+#include "corvane/media/JpegVectorOps.h"
 
 namespace corvane {
 
@@ -40,9 +40,9 @@ CORVANE_JPEG_INLINE ChromaTerms Terms(const uint8_t* cb, const uint8_t* cr) {
       _mm_sub_epi16(_mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(cr)), zero),
                     centre);
   ChromaTerms t;
-  t.blue = Term(_mm_slli_epi16(dcb, 2), dcb, Sse2MultiplierPair(29032, 2));
-  t.red = Term(_mm_slli_epi16(dcr, 2), dcr, Sse2MultiplierPair(22970, 1));
-  t.green = Term(dcb, _mm_slli_epi16(dcr, 1), Sse2MultiplierPair(-22554, -23401));
+  t.blue = Term(_mm_slli_epi16(dcb, 2), dcb, Pair<V128>(29032, 2));
+  t.red = Term(_mm_slli_epi16(dcr, 2), dcr, Pair<V128>(22970, 1));
+  t.green = Term(dcb, _mm_slli_epi16(dcr, 1), Pair<V128>(-22554, -23401));
   return t;
 }
 

@@ -1,6 +1,7 @@
-// libFuzzer entry: any bytes through both decoder entries on both code paths (portable and
-// vector), and every small picture that decodes through the encoder on both paths; the sanitizers
-// report every fault, and the two paths must give the same pictures and the same streams.
+// libFuzzer entry: any bytes through both decoder entries on every code path (portable, SSE2 and,
+// where the processor has it, AVX2), and every small picture that decodes through the encoder on
+// every path; the sanitizers report every fault, and the paths must give the same pictures and the
+// same streams.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -50,16 +51,20 @@ std::vector<uint8_t> Encode(corvane::JpegCodePath path, const Decoded& d) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const corvane::JpegCodePath fast = corvane::BestJpegCodePath();
   const Decoded portable = Decode(corvane::JpegCodePath::kPortable, data, size);
-  const Decoded vector = Decode(fast, data, size);
-  if (portable.ok != vector.ok || portable.width != vector.width ||
-      portable.height != vector.height || portable.bgr != vector.bgr || portable.yuv != vector.yuv)
-    __builtin_trap();  // the code paths disagree
-  // Small pictures only: the encoder's paths depend on content and on the sides modulo 16, and
-  // large ones would slow the search down.
-  if (portable.ok && portable.width * portable.height <= 160 * 120 &&
-      Encode(corvane::JpegCodePath::kPortable, portable) != Encode(fast, portable))
-    __builtin_trap();
+  // Small pictures only go through the encoder: its paths depend on content and on the sides
+  // modulo 16, and large ones would slow the search down.
+  const bool encode = portable.ok && portable.width * portable.height <= 160 * 120;
+  const std::vector<uint8_t> stream =
+      encode ? Encode(corvane::JpegCodePath::kPortable, portable) : std::vector<uint8_t>();
+  for (corvane::JpegCodePath path : {corvane::JpegCodePath::kSse2, corvane::JpegCodePath::kAvx2}) {
+    if (!corvane::JpegCodePathAvailable(path)) continue;
+    const Decoded vector = Decode(path, data, size);
+    if (portable.ok != vector.ok || portable.width != vector.width ||
+        portable.height != vector.height || portable.bgr != vector.bgr ||
+        portable.yuv != vector.yuv)
+      __builtin_trap();  // the code paths disagree
+    if (encode && Encode(path, portable) != stream) __builtin_trap();
+  }
   return 0;
 }

@@ -80,6 +80,14 @@ void ConvertRowsToBgrSse2(const uint8_t* y0, const uint8_t* y1, const uint8_t* c
 void PackYuvRowSse2(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, uint8_t* out,
                     int width);
 
+#if CORVANE_JPEG_AVX2
+// The same for width at least 32.
+void ConvertRowsToBgrAvx2(const uint8_t* y0, const uint8_t* y1, const uint8_t* cb,
+                          const uint8_t* cr, uint8_t* out0, uint8_t* out1, int width, bool mirror);
+void PackYuvRowAvx2(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, uint8_t* out,
+                    int width);
+#endif
+
 // The encoder's forward DCT and quantisation of one block: samples (natural order, each sample
 // minus 128) to quantised coefficients (natural order), the numbers the portable encoder computes.
 // The result has bit n set when coefficient n (natural order) is not 0.

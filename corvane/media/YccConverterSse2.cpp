@@ -1,57 +1,19 @@
-// CYccConverter's rows on SSE2, sixteen pixels (eight chroma pairs) at a time.
-//
-// The portable converter adds table terms to luma and clamps by table:
-//   blue  = clamp(y + ((116130 * d_cb + 32768) >> 16))
-//   red   = clamp(y + ((91881 * d_cr + 32768) >> 16))
-//   green = clamp(y + ((-22554 * d_cb - 46802 * d_cr + 32768) >> 16))
-// with d = sample - 128. The same products are formed here exactly in 32 bits with pmaddwd, each
-// multiplier split so that both of its 16-bit halves fit: 116130 = 4 * 29032 + 2,
-// 91881 = 4 * 22970 + 1, 46802 = 2 * 23401. y plus a term lies in -227..480, and the unsigned
-// saturating pack clamps it to 0..255 exactly as the table does.
+// CYccConverter's rows on SSE2, sixteen pixels (eight chroma pairs) at a time (arithmetic in
+// YccVector.h).
 #include "corvane/media/JpegSimd.h"
 
 #if CORVANE_JPEG_SSE2
 
-#include "corvane/media/JpegVectorOps.h"
+#include "corvane/media/YccVector.h"
 
 namespace corvane {
 
 namespace {
 
-// (a * ka + b * kb + 32768) >> 16 for eight 16-bit pairs (a[i], b[i]), as eight 16-bit values.
-CORVANE_JPEG_INLINE __m128i Term(__m128i a, __m128i b, __m128i k) {
-  const __m128i half = _mm_set1_epi32(32768);
-  const __m128i lo = _mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(a, b), k), half);
-  const __m128i hi = _mm_add_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(a, b), k), half);
-  return _mm_packs_epi32(_mm_srai_epi32(lo, 16), _mm_srai_epi32(hi, 16));
-}
-
-struct ChromaTerms {
-  __m128i blue, green, red;  // eight 16-bit terms, one per chroma pair
-};
-
-CORVANE_JPEG_INLINE ChromaTerms Terms(const uint8_t* cb, const uint8_t* cr) {
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i centre = _mm_set1_epi16(128);
-  const __m128i dcb =
-      _mm_sub_epi16(_mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(cb)), zero),
-                    centre);
-  const __m128i dcr =
-      _mm_sub_epi16(_mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(cr)), zero),
-                    centre);
-  ChromaTerms t;
-  t.blue = Term(_mm_slli_epi16(dcb, 2), dcb, Pair<V128>(29032, 2));
-  t.red = Term(_mm_slli_epi16(dcr, 2), dcr, Pair<V128>(22970, 1));
-  t.green = Term(dcb, _mm_slli_epi16(dcr, 1), Pair<V128>(-22554, -23401));
-  return t;
-}
-
-// One colour of sixteen pixels: luma plus the term of each pixel's chroma pair, clamped.
-CORVANE_JPEG_INLINE __m128i Colour(__m128i y, __m128i term) {
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i lo = _mm_add_epi16(_mm_unpacklo_epi8(y, zero), _mm_unpacklo_epi16(term, term));
-  const __m128i hi = _mm_add_epi16(_mm_unpackhi_epi8(y, zero), _mm_unpackhi_epi16(term, term));
-  return _mm_packus_epi16(lo, hi);
+// The chroma terms of eight chroma pairs.
+CORVANE_JPEG_INLINE auto Terms8(const uint8_t* cb, const uint8_t* cr) {
+  return Terms(UnpackLo8(_mm_loadl_epi64(reinterpret_cast<const V128*>(cb)), Zero<V128>()),
+               UnpackLo8(_mm_loadl_epi64(reinterpret_cast<const V128*>(cr)), Zero<V128>()));
 }
 
 // Reverses the order of sixteen bytes.
@@ -88,7 +50,8 @@ CORVANE_JPEG_INLINE void StoreInterleaved(uint8_t* out, __m128i a, __m128i b, __
 }
 
 // Sixteen BGR pixels from luma and terms; mirrored: stored right to left ending at out + 48.
-CORVANE_JPEG_INLINE void StoreBgr(uint8_t* out, __m128i y, const ChromaTerms& t, bool mirror) {
+template <class Terms>
+CORVANE_JPEG_INLINE void StoreBgr(uint8_t* out, __m128i y, const Terms& t, bool mirror) {
   __m128i b = Colour(y, t.blue), g = Colour(y, t.green), r = Colour(y, t.red);
   if (mirror) {
     b = Reverse(b);
@@ -107,7 +70,7 @@ void ConvertRowsToBgrSse2(const uint8_t* y0, const uint8_t* y1, const uint8_t* c
   // overlaps the one before (rewriting the same bytes) rather than reading past the row.
   for (int x = 0; x < width; x += 16) {
     if (x > width - 16) x = width - 16;
-    const ChromaTerms t = Terms(cb + x / 2, cr + x / 2);
+    const auto t = Terms8(cb + x / 2, cr + x / 2);
     const int at = 3 * (mirror ? width - 16 - x : x);
     StoreBgr(out0 + at, _mm_loadu_si128(reinterpret_cast<const __m128i*>(y0 + x)), t, mirror);
     if (y1)

@@ -35,6 +35,7 @@ struct JpegDecoderSpares {
   std::unique_ptr<uint32_t[]> quant_tables[4];
   std::unique_ptr<JpegHuffmanSpec> dc_specs[4], ac_specs[4];
   std::unique_ptr<JpegHuffmanTable> dc_tables[4], ac_tables[4];
+  bool huffman_built[2][4] = {};  // [AC][slot]: the table was built from its specification
   std::unique_ptr<JpegScanInfo> scan;
 };
 
@@ -82,10 +83,16 @@ void CJpegDecoder::Release() {
         keep->plane_capacity[i] = plane_capacity_[i];
       }
       if (quant_tables[i]) keep->quant_tables[i] = std::move(quant_tables[i]);
-      if (dc_specs[i]) keep->dc_specs[i] = std::move(dc_specs[i]);
-      if (ac_specs[i]) keep->ac_specs[i] = std::move(ac_specs[i]);
-      if (dc_tables[i]) keep->dc_tables[i] = std::move(dc_tables[i]);
-      if (ac_tables[i]) keep->ac_tables[i] = std::move(ac_tables[i]);
+      for (int ac = 0; ac < 2; ++ac) {
+        std::unique_ptr<JpegHuffmanSpec>& spec = ac ? ac_specs[i] : dc_specs[i];
+        std::unique_ptr<JpegHuffmanTable>& table = ac ? ac_tables[i] : dc_tables[i];
+        if (spec && table) {
+          (ac ? keep->ac_specs : keep->dc_specs)[i] = std::move(spec);
+          (ac ? keep->ac_tables : keep->dc_tables)[i] = std::move(table);
+          keep->huffman_built[ac][i] = huffman_built_[ac][i];
+        }
+        huffman_built_[ac][i] = false;
+      }
     }
     components[i].reset();
     plane_capacity_[i] = 0;
@@ -277,20 +284,13 @@ int CJpegDecoder::ReadHuffmanSegment() {
   if (remaining <= 17) return 0;
   int tables = 0;
   while (remaining > 17) {
-    const uint32_t classId = s.GetBits(8);
+    JpegHuffmanSpec incoming;
+    incoming.bytes[0] = static_cast<uint8_t>(s.GetBits(8));
     remaining -= 1;
-    const int slot = static_cast<int>(classId & 1);
-    const bool ac = (classId & 0x10) != 0;
-    std::unique_ptr<JpegHuffmanSpec>& spec = ac ? ac_specs[slot] : dc_specs[slot];
-    std::unique_ptr<JpegHuffmanTable>& table = ac ? ac_tables[slot] : dc_tables[slot];
-    if (!Provide(spec, (ac ? spares_->ac_specs : spares_->dc_specs)[slot]) ||
-        !Provide(table, (ac ? spares_->ac_tables : spares_->dc_tables)[slot]))
-      return 0;
-    spec->bytes[0] = static_cast<uint8_t>(classId);
     int total = 0;
     for (int l = 1; l <= 16; ++l) {
-      spec->bytes[l] = static_cast<uint8_t>(s.GetBits(8));
-      total += spec->bytes[l];
+      incoming.bytes[l] = static_cast<uint8_t>(s.GetBits(8));
+      total += incoming.bytes[l];
     }
     remaining -= 16;
     // The symbols must lie inside the segment.
@@ -298,13 +298,34 @@ int CJpegDecoder::ReadHuffmanSegment() {
     for (int i = 0; i < total; ++i) {
       const uint32_t v = s.GetBits(8);
       if (v == 0xFF) return 0;
-      spec->bytes[17 + i] = static_cast<uint8_t>(v);
+      incoming.bytes[17 + i] = static_cast<uint8_t>(v);
     }
     remaining -= total;
-    if (!BuildDecodeTable(*spec, *table)) return 0;
+    if (!InstallHuffmanTable(incoming.bytes, 17 + total)) return 0;
     ++tables;
   }
   return tables;
+}
+
+bool CJpegDecoder::InstallHuffmanTable(const uint8_t* bytes, int length) {
+  const int slot = bytes[0] & 1;  // identifiers 2 and 3 land in slots 0 and 1
+  const int ac = (bytes[0] & 0x10) ? 1 : 0;
+  std::unique_ptr<JpegHuffmanSpec>& spec = ac ? ac_specs[slot] : dc_specs[slot];
+  std::unique_ptr<JpegHuffmanTable>& table = ac ? ac_tables[slot] : dc_tables[slot];
+  bool& built = huffman_built_[ac][slot];
+  if (!spec && !table) built = spares_->huffman_built[ac][slot];
+  if (!spec || !table) {
+    // A pair from the spares stays a pair; anything new is built.
+    if (spec || table) built = false;
+    if (!Provide(spec, (ac ? spares_->ac_specs : spares_->dc_specs)[slot]) ||
+        !Provide(table, (ac ? spares_->ac_tables : spares_->dc_tables)[slot]))
+      return false;
+  }
+  // Pictures of one camera carry the same tables: the table built for these bytes is kept.
+  if (built && std::memcmp(spec->bytes, bytes, length) == 0) return true;
+  std::memcpy(spec->bytes, bytes, length);
+  built = BuildDecodeTable(*spec, *table);
+  return built;
 }
 
 int CJpegDecoder::ReadQuantSegment() {
@@ -346,18 +367,11 @@ bool CJpegDecoder::LoadDefaultTables() {
     } else {
       const int slot = body[0] & 1;
       const bool ac = (body[0] & 0x10) != 0;
-      std::unique_ptr<JpegHuffmanSpec>& spec = ac ? ac_specs[slot] : dc_specs[slot];
-      std::unique_ptr<JpegHuffmanTable>& table = ac ? ac_tables[slot] : dc_tables[slot];
-      if (spec && table) continue;
-      if (!Provide(spec, (ac ? spares_->ac_specs : spares_->dc_specs)[slot]) ||
-          !Provide(table, (ac ? spares_->ac_tables : spares_->dc_tables)[slot]))
-        return false;
+      if ((ac ? ac_specs : dc_specs)[slot] && (ac ? ac_tables : dc_tables)[slot]) continue;
       const int symbols = length - 2 - 17;
-      spec->bytes[0] = body[0];
-      std::memcpy(spec->bytes + 1, body + 1, 16 + symbols);
       for (int i = 0; i < symbols; ++i)
         if (body[17 + i] == 0xFF) return false;
-      if (!BuildDecodeTable(*spec, *table)) return false;
+      if (!InstallHuffmanTable(body, 17 + symbols)) return false;
     }
   }
   return true;

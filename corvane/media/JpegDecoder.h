@@ -86,6 +86,9 @@ class CJpegDecoder {
   bool ReadFrameHeader();
   int ReadSegment(uint8_t marker);
   int ReadHuffmanSegment();
+  // Installs a Huffman table from its DHT bytes (class/identifier, 16 counts, the symbols);
+  // false for impossible codes.
+  bool InstallHuffmanTable(const uint8_t* bytes, int length);
   int ReadQuantSegment();
   bool LoadDefaultTables();
   bool ReadScanHeader();
@@ -105,6 +108,7 @@ class CJpegDecoder {
   JpegDecoderSpares* spares_ = nullptr;  // taken from the previous decodes, given back by Release
   size_t plane_capacity_[4] = {0, 0, 0, 0};
   bool planes_written_ = false;  // every plane has been cleared or fully decoded
+  bool huffman_built_[2][4] = {};  // [AC][slot]: the table was built from its specification
   JpegQuant16 quant16_[4];  // quant_tables in the vector transform's form, made per scan
 };
 

@@ -381,6 +381,7 @@ void CJpegEncoder::EncodeBlockFast(int component, const int16_t* q, uint64_t non
 }
 
 void CJpegEncoder::EncodeMcuFast(int column, int row, JpegFastBits& bits) {
+#if CORVANE_JPEG_SSE2
   const EncoderTables& t = Tables();
   const size_t rowBytes = static_cast<size_t>(width_) * 3;
   const int x0 = 16 * column, y0 = 16 * row;
@@ -422,13 +423,17 @@ void CJpegEncoder::EncodeMcuFast(int column, int row, JpegFastBits& bits) {
     } else
 #endif
     {
-#if CORVANE_JPEG_SSE2
       for (int b = 0; b < 6; ++b)
         nonzero[b] = ForwardDctQuantizeSse2(samples[b], t.divisors16[b < 4 ? 0 : 1], quantised[b]);
-#endif
     }
   }
   for (int b = 0; b < 6; ++b) EncodeBlockFast(b < 4 ? 0 : b - 3, quantised[b], nonzero[b], bits);
+#else
+  // Only the vector path comes here.
+  (void)column;
+  (void)row;
+  (void)bits;
+#endif
 }
 
 bool CJpegEncoder::FinishInterval(JpegFastBits* bits) {

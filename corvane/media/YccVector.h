@@ -45,6 +45,50 @@ CORVANE_JPEG_INLINE V Colour(V y, V term) {
   return PackUs16(lo, hi);
 }
 
+// The row loops over groups of pixels of one register width. Group supplies kPixels (pixels per
+// group), Luma(p) (kPixels luma bytes), Chroma(p) (kPixels / 2 chroma samples as 16-bit values),
+// Twice(p) (kPixels / 2 chroma bytes, each repeated), Reverse(v) (bytes in reverse order) and
+// StoreInterleaved(out, a, b, c) (kPixels pixels of three bytes). The last group is moved left to
+// end at the row's end, so that it overlaps the one before (rewriting the same bytes) rather than
+// reading past the row; width is at least kPixels.
+template <class Group>
+struct YccRows {
+  // Group pixels from luma and terms; mirrored: stored right to left ending at
+  // out + 3 * kPixels.
+  template <class V, class T>
+  static CORVANE_JPEG_INLINE void StoreBgr(uint8_t* out, V y, const T& t, bool mirror) {
+    V b = Colour(y, t.blue), g = Colour(y, t.green), r = Colour(y, t.red);
+    if (mirror) {
+      b = Group::Reverse(b);
+      g = Group::Reverse(g);
+      r = Group::Reverse(r);
+    }
+    Group::StoreInterleaved(out, b, g, r);
+  }
+
+  static void ToBgr(const uint8_t* y0, const uint8_t* y1, const uint8_t* cb, const uint8_t* cr,
+                    uint8_t* out0, uint8_t* out1, int width, bool mirror) {
+    constexpr int n = Group::kPixels;
+    for (int x = 0; x < width; x += n) {
+      if (x > width - n) x = width - n;
+      const auto t = Terms(Group::Chroma(cb + x / 2), Group::Chroma(cr + x / 2));
+      const int at = 3 * (mirror ? width - n - x : x);
+      StoreBgr(out0 + at, Group::Luma(y0 + x), t, mirror);
+      if (y1) StoreBgr(out1 + at, Group::Luma(y1 + x), t, mirror);
+    }
+  }
+
+  static void ToPackedYuv(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, uint8_t* out,
+                          int width) {
+    constexpr int n = Group::kPixels;
+    for (int x = 0; x < width; x += n) {
+      if (x > width - n) x = width - n;
+      Group::StoreInterleaved(out + 3 * x, Group::Luma(y + x), Group::Twice(cb + x / 2),
+                              Group::Twice(cr + x / 2));
+    }
+  }
+};
+
 }  // namespace
 }  // namespace corvane
 

@@ -317,23 +317,27 @@ void CJpegEncoder::EncodeBlock(int component, int32_t* samples) {
 // the picture repeat its last column and row.
 template <class Sample>
 void CJpegEncoder::GatherMacroblock(int column, int row, Sample samples[6][64]) const {
+  // The byte offsets of the macroblock's 16 columns and the starts of its 16 rows; beyond the
+  // picture they repeat its last column and row.
   const size_t rowBytes = static_cast<size_t>(width_) * 3;
-  auto pixel = [&](int x, int y) {
-    if (x >= width_) x = width_ - 1;
-    if (y >= height_) y = height_ - 1;
-    return yuv_ + static_cast<size_t>(y) * rowBytes + static_cast<size_t>(x) * 3;
-  };
   const int x0 = 16 * column, y0 = 16 * row;
+  size_t columnAt[16];
+  const uint8_t* rowAt[16];
+  for (int i = 0; i < 16; ++i) {
+    columnAt[i] = static_cast<size_t>(x0 + i < width_ ? x0 + i : width_ - 1) * 3;
+    rowAt[i] = yuv_ + static_cast<size_t>(y0 + i < height_ ? y0 + i : height_ - 1) * rowBytes;
+  }
   for (int b = 0; b < 4; ++b) {
-    const int bx = x0 + 8 * (b & 1), by = y0 + 8 * (b >> 1);
-    for (int j = 0; j < 8; ++j)
-      for (int i = 0; i < 8; ++i)
-        samples[b][j * 8 + i] = static_cast<Sample>(pixel(bx + i, by + j)[0] - 128);
+    const size_t* columns = columnAt + 8 * (b & 1);
+    for (int j = 0; j < 8; ++j) {
+      const uint8_t* line = rowAt[8 * (b >> 1) + j];
+      for (int i = 0; i < 8; ++i) samples[b][j * 8 + i] = static_cast<Sample>(line[columns[i]] - 128);
+    }
   }
   for (int c = 1; c <= 2; ++c)
     for (int j = 0; j < 8; ++j)
       for (int i = 0; i < 8; ++i)
-        samples[3 + c][j * 8 + i] = static_cast<Sample>(pixel(x0 + 2 * i, y0 + 2 * j)[c] - 128);
+        samples[3 + c][j * 8 + i] = static_cast<Sample>(rowAt[2 * j][columnAt[2 * i] + c] - 128);
 }
 
 void CJpegEncoder::EncodeMcu(int column, int row) {

@@ -313,13 +313,15 @@ bool CJpegDecoder::InstallHuffmanTable(const uint8_t* bytes, int length) {
   std::unique_ptr<JpegHuffmanSpec>& spec = ac ? ac_specs[slot] : dc_specs[slot];
   std::unique_ptr<JpegHuffmanTable>& table = ac ? ac_tables[slot] : dc_tables[slot];
   bool& built = huffman_built_[ac][slot];
-  if (!spec && !table) built = spares_->huffman_built[ac][slot];
   if (!spec || !table) {
-    // A pair from the spares stays a pair; anything new is built.
-    if (spec || table) built = false;
-    if (!Provide(spec, (ac ? spares_->ac_specs : spares_->dc_specs)[slot]) ||
-        !Provide(table, (ac ? spares_->ac_tables : spares_->dc_tables)[slot]))
-      return false;
+    // Only a whole pair from the spares can hold a table built from its specification.
+    std::unique_ptr<JpegHuffmanSpec>& spareSpec = (ac ? spares_->ac_specs : spares_->dc_specs)[slot];
+    std::unique_ptr<JpegHuffmanTable>& spareTable =
+        (ac ? spares_->ac_tables : spares_->dc_tables)[slot];
+    bool& spareBuilt = spares_->huffman_built[ac][slot];
+    built = !spec && !table && spareSpec && spareTable && spareBuilt;
+    spareBuilt = false;
+    if (!Provide(spec, spareSpec) || !Provide(table, spareTable)) return false;
   }
   // Pictures of one camera carry the same tables: the table built for these bytes is kept.
   if (built && std::memcmp(spec->bytes, bytes, length) == 0) return true;
@@ -498,10 +500,6 @@ namespace {
 
 // The top n bits as a signed coefficient (EXTEND of T.81), removed; n is 1..16.
 inline int TakeSigned(JpegScanBits& b, int n) { return Extend(b.Take(n), n); }
-
-}  // namespace
-
-namespace {
 
 // Zig-zag position to natural position for the fast decoding loop, which stores each coefficient
 // at position k - 1 after moving k: positions 64.. (a run past the block's end, or the zero value

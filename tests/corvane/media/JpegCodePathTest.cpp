@@ -274,7 +274,8 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, JpegPathFixture,
                                            "q75_420_200x150", "q85_420_200x160_rst2",
                                            "q60_422_176x144_rst5", "q70_420_161x121_rst1row",
                                            "q100_420_40x24", "q1_420_48x32_dqt255",
-                                           "q80_420_75x45_3scans_rst", "refuse_444",
+                                           "q80_420_75x45_3scans_rst",
+                                           "q80_422_120x90_optimized", "refuse_444",
                                            "refuse_grey", "refuse_progressive", "refuse_411",
                                            "tables_between_scans_75x45"));
 

@@ -132,6 +132,23 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, JpegRefused,
                          ::testing::Values("refuse_444", "refuse_grey", "refuse_progressive",
                                            "refuse_411", "tables_between_scans_75x45"));
 
+TEST(JpegDecoder, EachPictureDecodesWithItsOwnHuffmanTables) {
+  // Pictures with the standard tables and with tables of their own, in turn: tables kept from the
+  // picture before may serve only a picture that carries the same ones.
+  const char* names[] = {"q75_420_64x48", "q80_422_120x90_optimized"};
+  Bytes jpgs[2];
+  Picture refs[2];
+  for (int i = 0; i < 2; ++i) {
+    jpgs[i] = ReadFile(FixturePath(std::string(names[i]) + ".jpg"));
+    ASSERT_TRUE(ParsePpm(ReadFile(FixturePath(std::string(names[i]) + ".ppm")), refs[i]));
+  }
+  for (int round = 0; round < 6; ++round) {
+    Decoded d;
+    Decode(jpgs[round & 1], d, false, false);
+    EXPECT_TRUE(MatchesReference(d, refs[round & 1], false, false)) << "round " << round;
+  }
+}
+
 TEST(JpegDecoder, OddSidesRoundUpToEven) {
   const Bytes jpg = ReadFile(FixturePath("q50_420_161x121.jpg"));
   Decoded d;

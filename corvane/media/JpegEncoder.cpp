@@ -317,8 +317,7 @@ void CJpegEncoder::EncodeBlock(int component, int32_t* samples) {
 // the picture repeat its last column and row.
 template <class Sample>
 void CJpegEncoder::GatherMacroblock(int column, int row, Sample samples[6][64]) const {
-  // The byte offsets of the macroblock's 16 columns and the starts of its 16 rows; beyond the
-  // picture they repeat its last column and row.
+  // The byte offsets of the macroblock's 16 columns and the starts of its 16 rows.
   const size_t rowBytes = static_cast<size_t>(width_) * 3;
   const int x0 = 16 * column, y0 = 16 * row;
   size_t columnAt[16];

@@ -609,7 +609,11 @@ CORVANE_JPEG_INLINE void CJpegDecoder::DecodeBlock(JpegComponent& comp, uint8_t*
   const uint32_t* quant = quant_tables[comp.Q_tbl].get();
   if (!anyAc) {
     // Only the DC term: the inverse DCT gives one value for all 64 samples (its column and row
-    // shortcuts), so fill it directly.
+    // shortcuts), so fill it directly. A waiting block for the same place (a scan that names a
+    // component twice) is written first, as the blocks come.
+#if CORVANE_JPEG_AVX2
+    if (kPath == kAvx2Path && queue.count && queue.jobs[0].out == out) queue.Flush(range_limit);
+#endif
     const int64_t dcValue = int64_t{coef[0]} * quant[0] * 4;
     const uint8_t v = range_limit[128 + ((dcValue + 16) >> 5 & 0x3FF)];
     for (int row = 0; row < 8; ++row, out += comp.samp_per_line) std::memset(out, v, 8);

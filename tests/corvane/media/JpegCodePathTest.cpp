@@ -159,8 +159,9 @@ class StreamWriter {
 
 // A random but valid 4:2:0 or 4:2:2 stream: random quantisation values, sides and restart
 // interval; blocks with random sparse coefficients, now and then large enough to leave the vector
-// transform's exact range, and some with only a DC term.
-Bytes RandomStream(uint32_t seed) {
+// transform's exact range, and some with only a DC term. crTwice: the scan names Cr twice and Cb
+// never (the decoder takes such a scan; both Cr blocks of a macroblock go to one place).
+Bytes RandomStream(uint32_t seed, bool crTwice = false) {
   Random rnd(seed);
   StreamWriter w;
   const int width = 1 + rnd.Below(120), height = 1 + rnd.Below(90);
@@ -201,7 +202,7 @@ Bytes RandomStream(uint32_t seed) {
   w.Word(12);
   w.Byte(3);
   for (int c = 0; c < 3; ++c) {
-    w.Byte(c + 1);
+    w.Byte(crTwice && c > 0 ? 3 : c + 1);
     w.Byte(c == 0 ? 0x00 : 0x11);
   }
   w.Byte(0);
@@ -287,6 +288,12 @@ TEST(JpegCodePath, RandomStreamsDecodeAlike) {
     decoded += DecodeWith(JpegCodePath::kPortable, jpg, false, false).ok;
   }
   EXPECT_EQ(decoded, 150);  // the streams are valid: none may be refused
+}
+
+TEST(JpegCodePath, ScanNamingAComponentTwiceDecodesAlike) {
+  // The later of two blocks for one place wins, also when the earlier waits for a transform.
+  for (uint32_t seed = 1; seed <= 60; ++seed)
+    ASSERT_TRUE(PathsAgree(RandomStream(seed, true))) << "seed " << seed;
 }
 
 TEST(JpegCodePath, RandomPicturesEncodeAlike) {

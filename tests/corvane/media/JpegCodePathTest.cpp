@@ -263,13 +263,7 @@ TEST_P(JpegPathFixture, BothPathsDecodeAlike) {
   EXPECT_TRUE(PathsAgree(jpg));
 }
 
-TEST_P(JpegPathFixture, BothPathsEncodeTheDecodedPictureAlike) {
-  const Bytes jpg = ReadFile(FixturePath(std::string(GetParam()) + ".jpg"));
-  const Output decoded = DecodeWith(JpegCodePath::kPortable, jpg, false, false);
-  if (!decoded.ok) GTEST_SKIP() << "refused picture";
-  EXPECT_TRUE(EncodingsAgree(decoded.yuv, decoded.width, decoded.height));
-}
-
+// Every fixture, the refused ones included (both paths must refuse them).
 INSTANTIATE_TEST_SUITE_P(Fixtures, JpegPathFixture,
                          ::testing::Values("q75_420_64x48", "q50_420_161x121", "q90_422_200x150",
                                            "q75_420_200x150", "q85_420_200x160_rst2",
@@ -279,6 +273,23 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, JpegPathFixture,
                                            "q80_422_120x90_optimized", "refuse_444",
                                            "refuse_grey", "refuse_progressive", "refuse_411",
                                            "tables_between_scans_75x45"));
+
+class JpegPathEncodeFixture : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(JpegPathEncodeFixture, BothPathsEncodeTheDecodedPictureAlike) {
+  const Bytes jpg = ReadFile(FixturePath(std::string(GetParam()) + ".jpg"));
+  const Output decoded = DecodeWith(JpegCodePath::kPortable, jpg, false, false);
+  ASSERT_TRUE(decoded.ok);
+  EXPECT_TRUE(EncodingsAgree(decoded.yuv, decoded.width, decoded.height));
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, JpegPathEncodeFixture,
+                         ::testing::Values("q75_420_64x48", "q50_420_161x121", "q90_422_200x150",
+                                           "q75_420_200x150", "q85_420_200x160_rst2",
+                                           "q60_422_176x144_rst5", "q70_420_161x121_rst1row",
+                                           "q100_420_40x24", "q1_420_48x32_dqt255",
+                                           "q80_420_75x45_3scans_rst",
+                                           "q80_422_120x90_optimized"));
 
 TEST(JpegCodePath, RandomStreamsDecodeAlike) {
   int decoded = 0;

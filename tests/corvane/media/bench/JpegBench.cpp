@@ -1,9 +1,9 @@
 // Decoding and encoding speed of the Corvane JPEG code against libjpeg-turbo on camera-like frames.
 //
-// libjpeg-turbo reads JSIMD_FORCENONE once per process, so the program runs itself twice (option
-// --turbo-child): once with libjpeg-turbo's SIMD code against our vector path, once with its
-// plain C code (JSIMD_FORCENONE=1) against our portable path. Each child measures both coders in
-// alternating rounds, so that both see the same machine load. Output is bottom-up BGR for both
+// libjpeg-turbo reads JSIMD_FORCENONE once per process, so the program runs itself three times
+// (option --turbo-child PATH): with libjpeg-turbo's SIMD code against our best vector path and
+// against our SSE2 path, and with its plain C code (JSIMD_FORCENONE=1) against our portable path.
+// Each child measures both coders in alternating rounds, so that both see the same machine load. Output is bottom-up BGR for both
 // decoders (libjpeg-turbo with fast upsampling and the accurate integer DCT: the same pixels as
 // ours).
 #include <turbojpeg.h>
@@ -164,11 +164,9 @@ std::vector<Config> DecodeConfigs() {
   return all;
 }
 
-// Per decode config "ours turbo" in MP/s, then the same per encode config. portable: our portable
-// path, else our best one.
-int TurboChild(bool portable) {
-  corvane::SetJpegCodePath(portable ? corvane::JpegCodePath::kPortable
-                                    : corvane::BestJpegCodePath());
+// Per decode config "ours turbo" in MP/s, then the same per encode config, with our code on path.
+int TurboChild(corvane::JpegCodePath path) {
+  corvane::SetJpegCodePath(path);
   corvane::InitJpegEncoder();
   for (const Config& c : DecodeConfigs()) {
     const Bytes jpeg = TurboEncode(CameraFrame(c.width, c.height), c);
@@ -193,10 +191,11 @@ int TurboChild(bool portable) {
   return 0;
 }
 
-std::vector<double> RunChild(const char* self, bool noSimd) {
+std::vector<double> RunChild(const char* self, corvane::JpegCodePath path) {
   std::vector<double> values;
+  const bool noSimd = path == corvane::JpegCodePath::kPortable;
   const std::string cmd = std::string(noSimd ? "JSIMD_FORCENONE=1 " : "env -u JSIMD_FORCENONE ") +
-                          "'" + self + "' --turbo-child" + (noSimd ? " portable" : "");
+                          "'" + self + "' --turbo-child " + std::to_string(static_cast<int>(path));
   FILE* p = popen(cmd.c_str(), "r");
   if (!p) return values;
   double v;
@@ -219,54 +218,70 @@ struct Summary {
 
 int main(int argc, char** argv) {
   if (argc > 1 && std::strcmp(argv[1], "--turbo-child") == 0)
-    return TurboChild(argc > 2 && std::strcmp(argv[2], "portable") == 0);
+    return TurboChild(static_cast<corvane::JpegCodePath>(argc > 2 ? std::atoi(argv[2]) : 0));
 
   const std::vector<Config> configs = DecodeConfigs();
   const size_t n = configs.size();
   const size_t main = sizeof kConfigs / sizeof kConfigs[0];
   const size_t enc = sizeof kEncodeConfigs / sizeof kEncodeConfigs[0];
-  const std::vector<double> simd = RunChild(argv[0], false);
-  const std::vector<double> plain = RunChild(argv[0], true);
-  if (simd.size() != 2 * (n + enc) || plain.size() != 2 * (n + enc)) {
+  const corvane::JpegCodePath best = corvane::BestJpegCodePath();
+  const std::vector<double> simd = RunChild(argv[0], best);
+  const std::vector<double> sse2 = best == corvane::JpegCodePath::kAvx2
+                                       ? RunChild(argv[0], corvane::JpegCodePath::kSse2)
+                                       : simd;
+  const std::vector<double> plain = RunChild(argv[0], corvane::JpegCodePath::kPortable);
+  if (simd.size() != 2 * (n + enc) || sse2.size() != 2 * (n + enc) ||
+      plain.size() != 2 * (n + enc)) {
     std::fprintf(stderr, "benchmark child runs failed\n");
     return 1;
   }
 
+  const char* bestName = best == corvane::JpegCodePath::kAvx2   ? "AVX2"
+                         : best == corvane::JpegCodePath::kSse2 ? "SSE2"
+                                                                : "portable";
   std::printf("Decode, megapixels/s (BGR bottom-up; libjpeg-turbo: islow DCT, fast upsampling).\n"
-              "corvane: our vector path, timed against turbo-simd; portable: our portable path,\n"
-              "timed against turbo-c (libjpeg-turbo without SIMD).\n");
-  std::printf("%-10s %-4s %3s %7s %9s %11s %7s %9s %9s %7s\n", "size", "samp", "q", "KiB",
-              "corvane", "turbo-simd", "ratio", "portable", "turbo-c", "ratio");
-  Summary fast, camera, portable;
+              "corvane: our best path (%s) and sse2: our SSE2 path, each timed against turbo-simd\n"
+              "in its own run; portable: our portable path, timed against turbo-c (libjpeg-turbo\n"
+              "without SIMD). Ratios: ours / libjpeg-turbo.\n",
+              bestName);
+  std::printf("%-10s %-4s %3s %7s %9s %11s %7s %7s %9s %9s %7s\n", "size", "samp", "q", "KiB",
+              "corvane", "turbo-simd", "ratio", "sse2", "portable", "turbo-c", "ratio");
+  Summary fast, camera, baseline, portable;
   for (size_t i = 0; i < n; ++i) {
     const Config& c = configs[i];
     if (i == main) std::printf("camera picture sizes:\n");
     const Bytes jpeg = TurboEncode(CameraFrame(c.width, c.height), c);
     const double ratio = simd[2 * i] / simd[2 * i + 1];
+    const double sse2Ratio = sse2[2 * i] / sse2[2 * i + 1];
     const double plainRatio = plain[2 * i] / plain[2 * i + 1];
     (i < main ? fast : camera).Add(ratio);
-    if (i < main) portable.Add(plainRatio);
-    std::printf("%4dx%-5d %-4s %3d %7.1f %9.1f %11.1f %6.2fx %9.1f %9.1f %6.2fx\n", c.width,
-                c.height, c.subsamp == TJSAMP_420 ? "420" : "422", c.quality,
-                jpeg.size() / 1024.0, simd[2 * i], simd[2 * i + 1], ratio, plain[2 * i],
-                plain[2 * i + 1], plainRatio);
+    if (i < main) {
+      baseline.Add(sse2Ratio);
+      portable.Add(plainRatio);
+    }
+    std::printf("%4dx%-5d %-4s %3d %7.1f %9.1f %11.1f %6.2fx %6.2fx %9.1f %9.1f %6.2fx\n",
+                c.width, c.height, c.subsamp == TJSAMP_420 ? "420" : "422", c.quality,
+                jpeg.size() / 1024.0, simd[2 * i], simd[2 * i + 1], ratio, sse2Ratio,
+                plain[2 * i], plain[2 * i + 1], plainRatio);
   }
   std::printf("decoder vs libjpeg-turbo with SIMD, table: mean %.2fx, worst %.2fx\n",
               fast.sum / fast.rows, fast.worst);
   std::printf("decoder vs libjpeg-turbo with SIMD, camera sizes: mean %.2fx, worst %.2fx\n",
               camera.sum / camera.rows, camera.worst);
+  std::printf("SSE2 decoder vs libjpeg-turbo with SIMD, table: mean %.2fx, worst %.2fx\n",
+              baseline.sum / baseline.rows, baseline.worst);
   std::printf("portable decoder vs libjpeg-turbo without SIMD, table: mean %.2fx, worst %.2fx\n\n",
               portable.sum / portable.rows, portable.worst);
 
   std::printf("Encode 4:2:0 quality 70 from YUV, megapixels/s\n");
-  std::printf("%-10s %9s %11s %7s %9s %9s %7s\n", "size", "corvane", "turbo-simd", "ratio",
-              "portable", "turbo-c", "ratio");
+  std::printf("%-10s %9s %11s %7s %7s %9s %9s %7s\n", "size", "corvane", "turbo-simd", "ratio",
+              "sse2", "portable", "turbo-c", "ratio");
   for (size_t k = 0; k < enc; ++k) {
     const Config& c = kEncodeConfigs[k];
     const size_t at = 2 * (n + k);
-    std::printf("%4dx%-5d %9.1f %11.1f %6.2fx %9.1f %9.1f %6.2fx\n", c.width, c.height, simd[at],
-                simd[at + 1], simd[at] / simd[at + 1], plain[at], plain[at + 1],
-                plain[at] / plain[at + 1]);
+    std::printf("%4dx%-5d %9.1f %11.1f %6.2fx %6.2fx %9.1f %9.1f %6.2fx\n", c.width, c.height,
+                simd[at], simd[at + 1], simd[at] / simd[at + 1], sse2[at] / sse2[at + 1],
+                plain[at], plain[at + 1], plain[at] / plain[at + 1]);
   }
   return 0;
 }

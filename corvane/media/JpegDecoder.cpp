@@ -35,7 +35,7 @@ struct JpegDecoderSpares {
   std::unique_ptr<uint32_t[]> quant_tables[4];
   std::unique_ptr<JpegHuffmanSpec> dc_specs[4], ac_specs[4];
   std::unique_ptr<JpegHuffmanTable> dc_tables[4], ac_tables[4];
-  bool huffman_built[2][4] = {};  // [AC][slot]: the table was built from its specification
+  bool huffman_built[2][4] = {};  // [AC][slot]: the table was built from its DHT bytes
   std::unique_ptr<JpegScanInfo> scan;
 };
 
@@ -314,7 +314,7 @@ bool CJpegDecoder::InstallHuffmanTable(const uint8_t* bytes, int length) {
   std::unique_ptr<JpegHuffmanTable>& table = ac ? ac_tables[slot] : dc_tables[slot];
   bool& built = huffman_built_[ac][slot];
   if (!spec || !table) {
-    // Only a whole pair from the spares can hold a table built from its specification.
+    // Only a whole pair from the spares can hold a table built from its DHT bytes.
     std::unique_ptr<JpegHuffmanSpec>& spareSpec = (ac ? spares_->ac_specs : spares_->dc_specs)[slot];
     std::unique_ptr<JpegHuffmanTable>& spareTable =
         (ac ? spares_->ac_tables : spares_->dc_tables)[slot];

@@ -108,7 +108,7 @@ class CJpegDecoder {
   JpegDecoderSpares* spares_ = nullptr;  // taken from the previous decodes, given back by Release
   size_t plane_capacity_[4] = {0, 0, 0, 0};
   bool planes_written_ = false;  // every plane has been cleared or fully decoded
-  bool huffman_built_[2][4] = {};  // [AC][slot]: the table was built from its specification
+  bool huffman_built_[2][4] = {};  // [AC][slot]: the table was built from its DHT bytes
   JpegQuant16 quant16_[4];  // quant_tables in the vector transform's form, made per scan
 };
 

@@ -64,7 +64,12 @@ CJpegDecoder::CJpegDecoder(CJpegBitStream* bitStream)
     : range_limit(BuildRangeLimitTable()),
       stream(bitStream),
       path_(static_cast<int>(ActiveJpegCodePath())),
-      spares_(g_decoderSpares.Take([](const JpegDecoderSpares&) { return true; })) {
+      spares_(nullptr) {
+  TakeSpares();
+}
+
+void CJpegDecoder::TakeSpares() {
+  spares_ = g_decoderSpares.Take([](const JpegDecoderSpares&) { return true; });
   if (!spares_) spares_ = new (std::nothrow) JpegDecoderSpares;
   if (spares_)
     for (int i = 0; i < 4; ++i) plane_capacity_[i] = spares_->plane_capacity[i];
@@ -131,6 +136,7 @@ uint8_t CJpegDecoder::NextMarker() {
 
 bool CJpegDecoder::Decode() {
   CJpegBitStream& s = *stream;
+  if (!spares_) TakeSpares();  // after a Release
   if (!spares_) return false;
   s.AlignToByte();
   s.header_mode = 1;

@@ -82,6 +82,8 @@ class CJpegDecoder {
  private:
   enum class ScanResult { kDecoded, kScanFailed, kFrameFailed };
 
+  // Takes the records, tables and planes that earlier decodes left (or an empty set).
+  void TakeSpares();
   uint8_t NextMarker();
   bool ReadFrameHeader();
   int ReadSegment(uint8_t marker);

@@ -1,19 +1,13 @@
 #include "corvane/media/JpegBitStream.h"
 
 #include <cstring>
-#include <new>
 
 namespace corvane {
 
 CJpegBitStream::CJpegBitStream(const uint8_t* data, uint32_t length)
-    : refill_(new (std::nothrow) uint8_t[kRefillSize + 2]),
-      source_(data),
-      source_left_(data ? length : 0) {
-  // Without a refill buffer the stream behaves as an empty, already ended picture.
-  if (!refill_) end_flag = 1;
-}
+    : source_(data), source_left_(data ? length : 0) {}
 
-CJpegBitStream::~CJpegBitStream() { delete[] refill_; }
+CJpegBitStream::~CJpegBitStream() = default;
 
 bool CJpegBitStream::Refill() {
   if (end_flag) return false;

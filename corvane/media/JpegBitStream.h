@@ -51,6 +51,14 @@ class CJpegBitStream {
   // Entropy mode: buffers more than 56 bits (zeros once a marker has been met).
   void FillEntropy();
 
+  // Word-at-a-time access for the entropy decoder's fast refill: the next 8 unread bytes of the
+  // refill buffer, null when fewer are left there (the decoder then falls back to FillEntropy).
+  const uint8_t* NextWord() const {
+    return read_pos_ + 8 <= unread_end_ ? refill_ + read_pos_ : nullptr;
+  }
+  // Marks n bytes of that word as read.
+  void SkipBytes(int n) { read_pos_ += n; }
+
   uint8_t marker = 0;       // code of the last marker met, 0 after ClearMarker
   uint64_t bit_buffer = 0;  // right-aligned; the oldest bit is bit (bit_count - 1)
   int bit_count = 0;
@@ -61,7 +69,7 @@ class CJpegBitStream {
   bool Refill();
   void TopUpWithZeros();
 
-  uint8_t* refill_;        // kRefillSize + 2 bytes (room for the appended EOI)
+  uint8_t refill_[kRefillSize + 2];  // room for a full refill and the appended EOI
   int unread_end_ = 0;     // bytes held in the refill buffer
   int read_pos_ = 0;       // next unread byte in the refill buffer
   const uint8_t* source_;  // next byte of the picture not yet copied

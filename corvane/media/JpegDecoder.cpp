@@ -3,7 +3,9 @@
 #include <cstring>
 #include <new>
 
+#include "corvane/media/JpegCodePath.h"
 #include "corvane/media/JpegIdct.h"
+#include "corvane/media/JpegSpares.h"
 #include "corvane/media/JpegTables.h"
 
 namespace corvane {
@@ -25,21 +27,89 @@ void CompactPlane(uint8_t* plane, int imageWidth, int rows, int paddedWidth) {
 
 }  // namespace
 
+// What one decode leaves for the next: records, tables and planes, each kept in the slot it was
+// used in.
+struct JpegDecoderSpares {
+  std::unique_ptr<JpegComponent> components[4];
+  size_t plane_capacity[4] = {};
+  std::unique_ptr<uint32_t[]> quant_tables[4];
+  std::unique_ptr<JpegHuffmanSpec> dc_specs[4], ac_specs[4];
+  std::unique_ptr<JpegHuffmanTable> dc_tables[4], ac_tables[4];
+  bool huffman_built[2][4] = {};  // [AC][slot]: the table was built from its DHT bytes
+  std::unique_ptr<JpegScanInfo> scan;
+};
+
+namespace {
+
+// One working set per decoder running at the same time.
+JpegSparePool<JpegDecoderSpares, 8> g_decoderSpares;
+
+// Fills an empty slot from its spare, or with a new object; false when that cannot be allocated.
+template <class T>
+bool Provide(std::unique_ptr<T>& slot, std::unique_ptr<T>& spare) {
+  if (!slot) slot = std::move(spare);
+  if (!slot) slot.reset(new (std::nothrow) T);
+  return slot != nullptr;
+}
+
+bool Provide(std::unique_ptr<uint32_t[]>& slot, std::unique_ptr<uint32_t[]>& spare) {
+  if (!slot) slot = std::move(spare);
+  if (!slot) slot.reset(new (std::nothrow) uint32_t[64]);
+  return slot != nullptr;
+}
+
+}  // namespace
+
 CJpegDecoder::CJpegDecoder(CJpegBitStream* bitStream)
-    : range_limit(BuildRangeLimitTable()), stream(bitStream) {}
+    : range_limit(BuildRangeLimitTable()),
+      stream(bitStream),
+      path_(static_cast<int>(ActiveJpegCodePath())),
+      spares_(nullptr) {
+  TakeSpares();
+}
+
+void CJpegDecoder::TakeSpares() {
+  spares_ = g_decoderSpares.Take([](const JpegDecoderSpares&) { return true; });
+  if (!spares_) spares_ = new (std::nothrow) JpegDecoderSpares;
+  if (spares_)
+    for (int i = 0; i < 4; ++i) plane_capacity_[i] = spares_->plane_capacity[i];
+}
 
 CJpegDecoder::~CJpegDecoder() { Release(); }
 
 void CJpegDecoder::Release() {
+  // Everything goes to the spares for the next decode (freed when there are none).
+  JpegDecoderSpares* keep = spares_;
+  spares_ = nullptr;
   for (int i = 0; i < 4; ++i) {
+    if (keep) {
+      if (components[i]) {
+        keep->components[i] = std::move(components[i]);
+        keep->plane_capacity[i] = plane_capacity_[i];
+      }
+      if (quant_tables[i]) keep->quant_tables[i] = std::move(quant_tables[i]);
+      for (int ac = 0; ac < 2; ++ac) {
+        std::unique_ptr<JpegHuffmanSpec>& spec = ac ? ac_specs[i] : dc_specs[i];
+        std::unique_ptr<JpegHuffmanTable>& table = ac ? ac_tables[i] : dc_tables[i];
+        if (spec && table) {
+          (ac ? keep->ac_specs : keep->dc_specs)[i] = std::move(spec);
+          (ac ? keep->ac_tables : keep->dc_tables)[i] = std::move(table);
+          keep->huffman_built[ac][i] = huffman_built_[ac][i];
+        }
+        huffman_built_[ac][i] = false;
+      }
+    }
     components[i].reset();
+    plane_capacity_[i] = 0;
     quant_tables[i].reset();
     dc_specs[i].reset();
     ac_specs[i].reset();
     dc_tables[i].reset();
     ac_tables[i].reset();
   }
+  if (keep && scan) keep->scan = std::move(scan);
   scan.reset();
+  g_decoderSpares.Give(keep);
 }
 
 uint8_t CJpegDecoder::NextMarker() {
@@ -66,6 +136,8 @@ uint8_t CJpegDecoder::NextMarker() {
 
 bool CJpegDecoder::Decode() {
   CJpegBitStream& s = *stream;
+  if (!spares_) TakeSpares();  // after a Release
+  if (!spares_) return false;
   s.AlignToByte();
   s.header_mode = 1;
   s.bit_count = 0;
@@ -145,9 +217,12 @@ bool CJpegDecoder::ReadFrameHeader() {
   num_components = nf;
   max_h_samp = max_v_samp = 0;
   for (int i = 0; i < nf; ++i) {
-    components[i].reset(new (std::nothrow) JpegComponent);
-    if (!components[i]) return false;
+    if (!Provide(components[i], spares_->components[i])) return false;
     JpegComponent& c = *components[i];
+    // A record from the spares keeps only its plane.
+    std::unique_ptr<uint8_t[]> plane = std::move(c.plane);
+    c = JpegComponent();
+    c.plane = std::move(plane);
     c.id = static_cast<int32_t>(s.GetBits(8));
     const uint32_t sampling = s.GetBits(8);
     c.h_samp = static_cast<int32_t>(sampling >> 4);
@@ -177,10 +252,16 @@ bool CJpegDecoder::ReadFrameHeader() {
     c.Ht_in_blk = (c.Ht + 7) / 8;
     c.Wd_in_blk = (c.Wd + 7) / 8;
     c.samp_per_line = c.h_samp * mcu_cols * 8;
-    // Zeroed, so that a picture whose data runs short never shows stale memory.
-    c.plane.reset(new (std::nothrow) uint8_t[static_cast<size_t>(c.Wd) * c.Ht]());
+    // A plane from the spares is used when it is large enough. Its content is stale until the
+    // first scan overwrites it (see DecodeScan).
+    const size_t bytes = static_cast<size_t>(c.Wd) * c.Ht;
+    if (!c.plane || plane_capacity_[i] < bytes) {
+      c.plane.reset(new (std::nothrow) uint8_t[bytes]);
+      plane_capacity_[i] = c.plane ? bytes : 0;
+    }
     if (!c.plane) return false;
   }
+  planes_written_ = false;
   height = paddedHeight;
   width = paddedWidth;
   return true;
@@ -209,19 +290,13 @@ int CJpegDecoder::ReadHuffmanSegment() {
   if (remaining <= 17) return 0;
   int tables = 0;
   while (remaining > 17) {
-    const uint32_t classId = s.GetBits(8);
+    JpegHuffmanSpec incoming;
+    incoming.bytes[0] = static_cast<uint8_t>(s.GetBits(8));
     remaining -= 1;
-    const int slot = static_cast<int>(classId & 1);
-    std::unique_ptr<JpegHuffmanSpec>& spec = (classId & 0x10) ? ac_specs[slot] : dc_specs[slot];
-    std::unique_ptr<JpegHuffmanTable>& table = (classId & 0x10) ? ac_tables[slot] : dc_tables[slot];
-    if (!spec) spec.reset(new (std::nothrow) JpegHuffmanSpec);
-    if (!table) table.reset(new (std::nothrow) JpegHuffmanTable);
-    if (!spec || !table) return 0;
-    spec->bytes[0] = static_cast<uint8_t>(classId);
     int total = 0;
     for (int l = 1; l <= 16; ++l) {
-      spec->bytes[l] = static_cast<uint8_t>(s.GetBits(8));
-      total += spec->bytes[l];
+      incoming.bytes[l] = static_cast<uint8_t>(s.GetBits(8));
+      total += incoming.bytes[l];
     }
     remaining -= 16;
     // The symbols must lie inside the segment.
@@ -229,13 +304,36 @@ int CJpegDecoder::ReadHuffmanSegment() {
     for (int i = 0; i < total; ++i) {
       const uint32_t v = s.GetBits(8);
       if (v == 0xFF) return 0;
-      spec->bytes[17 + i] = static_cast<uint8_t>(v);
+      incoming.bytes[17 + i] = static_cast<uint8_t>(v);
     }
     remaining -= total;
-    if (!BuildDecodeTable(*spec, *table)) return 0;
+    if (!InstallHuffmanTable(incoming.bytes, 17 + total)) return 0;
     ++tables;
   }
   return tables;
+}
+
+bool CJpegDecoder::InstallHuffmanTable(const uint8_t* bytes, int length) {
+  const int slot = bytes[0] & 1;  // identifiers 2 and 3 land in slots 0 and 1
+  const int ac = (bytes[0] & 0x10) ? 1 : 0;
+  std::unique_ptr<JpegHuffmanSpec>& spec = ac ? ac_specs[slot] : dc_specs[slot];
+  std::unique_ptr<JpegHuffmanTable>& table = ac ? ac_tables[slot] : dc_tables[slot];
+  bool& built = huffman_built_[ac][slot];
+  if (!spec || !table) {
+    // Only a whole pair from the spares can hold a table built from its DHT bytes.
+    std::unique_ptr<JpegHuffmanSpec>& spareSpec = (ac ? spares_->ac_specs : spares_->dc_specs)[slot];
+    std::unique_ptr<JpegHuffmanTable>& spareTable =
+        (ac ? spares_->ac_tables : spares_->dc_tables)[slot];
+    bool& spareBuilt = spares_->huffman_built[ac][slot];
+    built = !spec && !table && spareSpec && spareTable && spareBuilt;
+    spareBuilt = false;
+    if (!Provide(spec, spareSpec) || !Provide(table, spareTable)) return false;
+  }
+  // Pictures of one camera carry the same tables: the table built for these bytes is kept.
+  if (built && std::memcmp(spec->bytes, bytes, length) == 0) return true;
+  std::memcpy(spec->bytes, bytes, length);
+  built = BuildDecodeTable(*spec, *table);
+  return built;
 }
 
 int CJpegDecoder::ReadQuantSegment() {
@@ -247,8 +345,7 @@ int CJpegDecoder::ReadQuantSegment() {
     const uint32_t precisionId = s.GetBits(8);
     if ((precisionId >> 4) != 0 || (precisionId & 15) >= 4) return 0;
     std::unique_ptr<uint32_t[]>& table = quant_tables[precisionId & 15];
-    if (!table) table.reset(new (std::nothrow) uint32_t[64]);
-    if (!table) return 0;
+    if (!Provide(table, spares_->quant_tables[precisionId & 15])) return 0;
     for (int k = 0; k < 64; ++k) {
       const uint32_t v = s.GetBits(8);
       if (v == 0) return 0;
@@ -270,8 +367,7 @@ bool CJpegDecoder::LoadDefaultTables() {
       if (length != 67 || body[0] >= 16) return false;
       std::unique_ptr<uint32_t[]>& table = quant_tables[body[0] & 3];
       if (table) continue;
-      table.reset(new (std::nothrow) uint32_t[64]);
-      if (!table) return false;
+      if (!Provide(table, spares_->quant_tables[body[0] & 3])) return false;
       for (int k = 0; k < 64; ++k) {
         if (body[1 + k] == 0) return false;
         table[kJpegNaturalOrder[k]] = body[1 + k];
@@ -279,18 +375,11 @@ bool CJpegDecoder::LoadDefaultTables() {
     } else {
       const int slot = body[0] & 1;
       const bool ac = (body[0] & 0x10) != 0;
-      std::unique_ptr<JpegHuffmanSpec>& spec = ac ? ac_specs[slot] : dc_specs[slot];
-      std::unique_ptr<JpegHuffmanTable>& table = ac ? ac_tables[slot] : dc_tables[slot];
-      if (spec && table) continue;
-      spec.reset(new (std::nothrow) JpegHuffmanSpec);
-      table.reset(new (std::nothrow) JpegHuffmanTable);
-      if (!spec || !table) return false;
+      if ((ac ? ac_specs : dc_specs)[slot] && (ac ? ac_tables : dc_tables)[slot]) continue;
       const int symbols = length - 2 - 17;
-      spec->bytes[0] = body[0];
-      std::memcpy(spec->bytes + 1, body + 1, 16 + symbols);
       for (int i = 0; i < symbols; ++i)
         if (body[17 + i] == 0xFF) return false;
-      if (!BuildDecodeTable(*spec, *table)) return false;
+      if (!InstallHuffmanTable(body, 17 + symbols)) return false;
     }
   }
   return true;
@@ -298,8 +387,7 @@ bool CJpegDecoder::LoadDefaultTables() {
 
 bool CJpegDecoder::ReadScanHeader() {
   CJpegBitStream& s = *stream;
-  if (!scan) scan.reset(new (std::nothrow) JpegScanInfo);
-  if (!scan) return false;
+  if (!Provide(scan, spares_->scan)) return false;
   const int ls = static_cast<int>(s.GetBits(16));
   const int ns = static_cast<int>(s.GetBits(8));
   // A scan must name at least one component.
@@ -353,7 +441,7 @@ bool CJpegDecoder::ProcessRestart() {
 }
 
 int CJpegDecoder::DecodeHuffmanSlow(const JpegHuffmanTable& table, uint32_t bits16, int& used) {
-  // Codes longer than the look-up table's 9 bits, found length by length (T.81 F.16); for any
+  // Codes longer than the look-up table's bits, found length by length (T.81 F.16); for any
   // code this gives the same symbol as the look-up table.
   for (int l = 1; l <= 16; ++l) {
     const int32_t code = static_cast<int32_t>(bits16 >> (16 - l));
@@ -367,83 +455,193 @@ int CJpegDecoder::DecodeHuffmanSlow(const JpegHuffmanTable& table, uint32_t bits
   return 0;
 }
 
-void CJpegDecoder::DecodeBlock(JpegComponent& comp, uint8_t* out) {
-  // The bit buffer is kept in locals for the whole block and handed back at its end.
-  CJpegBitStream& s = *stream;
-  uint64_t buf = s.bit_buffer;
-  int cnt = s.bit_count;
-  // 32 buffered bits cover one Huffman code (16) and its value bits (15).
-  auto ensure = [&]() {
-    if (cnt < 32) {
-      s.bit_buffer = buf;
-      s.bit_count = cnt;
-      s.FillEntropy();
-      buf = s.bit_buffer;
-      cnt = s.bit_count;
+// The entropy-coded bits of a scan, kept in registers while its blocks are decoded: left-aligned
+// (the oldest buffered bit is bit 63), count of them valid. Taken from and handed back to the bit
+// stream, which keeps them right-aligned, around restarts and at the end of the scan.
+struct JpegScanBits {
+  uint64_t bits = 0;
+  int count = 0;
+
+  void Load(const CJpegBitStream& s) {
+    count = s.bit_count;
+    bits = count ? s.bit_buffer << (64 - count) : 0;
+  }
+  void Store(CJpegBitStream& s) const {
+    s.bit_buffer = count ? bits >> (64 - count) : 0;
+    s.bit_count = count;
+  }
+  // Buffers more than 56 bits, exactly as CJpegBitStream::FillEntropy does: whole bytes until more
+  // than 56 bits are held. Eight plain bytes of the refill buffer are taken as one word; a 0xFF
+  // among them (stuffing or a marker), a met marker or the end of the refill buffer go through the
+  // stream's byte-wise fill.
+  void Fill(CJpegBitStream& s) {
+    if (const uint8_t* p = s.marker ? nullptr : s.NextWord()) {
+      uint64_t word = 0;
+      for (int i = 0; i < 8; ++i) word = (word << 8) | p[i];
+      const int bytes = (64 - count) >> 3;
+      const uint64_t taken = ~uint64_t{0} << (64 - 8 * bytes);
+      // A byte 0xFF is a zero byte of ~word; (x - 0x01..) & ~x & 0x80.. flags every zero byte of x.
+      const uint64_t inverse = ~word;
+      if (((inverse - 0x0101010101010101u) & ~inverse & 0x8080808080808080u & taken) == 0) {
+        bits |= (word & taken) >> count;
+        count += 8 * bytes;
+        s.SkipBytes(bytes);
+        return;
+      }
     }
+    Store(s);
+    s.FillEntropy();
+    Load(s);
+  }
+  // The top n (1..16) bits, removed.
+  int Take(int n) {
+    const int v = static_cast<int>(bits >> (64 - n));
+    bits <<= n;
+    count -= n;
+    return v;
+  }
+};
+
+namespace {
+
+// The top n bits as a signed coefficient (EXTEND of T.81), removed; n is 1..16.
+inline int TakeSigned(JpegScanBits& b, int n) { return Extend(b.Take(n), n); }
+
+// Zig-zag position to natural position for the fast decoding loop, which stores each coefficient
+// at position k - 1 after moving k: positions 64.. (a run past the block's end, or the zero value
+// of an end of block, which moves k by 64) land on 63 as in kJpegNaturalOrder.
+struct PaddedNaturalOrder {
+  uint8_t at[128];
+  PaddedNaturalOrder() {
+    for (int k = 0; k < 128; ++k) at[k] = kJpegNaturalOrder[k < 64 ? k : 63];
+  }
+};
+const PaddedNaturalOrder kNatural;
+
+}  // namespace
+
+constexpr int kPortablePath = static_cast<int>(JpegCodePath::kPortable);
+constexpr int kSse2Path = static_cast<int>(JpegCodePath::kSse2);
+constexpr int kAvx2Path = static_cast<int>(JpegCodePath::kAvx2);
+
+// Blocks waiting for the AVX2 inverse DCT, which takes them two at a time.
+struct JpegBlockQueue {
+  alignas(32) int16_t coefficients[2][64];
+#if CORVANE_JPEG_AVX2
+  JpegIdctJob jobs[2];
+#endif
+  int count = 0;
+
+  // Transforms a block left alone at the end of a scan.
+  void Flush(const uint8_t* limit) {
+#if CORVANE_JPEG_AVX2
+    if (count) IdctBlockSse2(*jobs[0].q16, jobs[0].quant, jobs[0].coefficients, limit,
+                             jobs[0].out, jobs[0].stride);
+#endif
+    (void)limit;
+    count = 0;
+  }
+};
+
+template <int kPath>
+CORVANE_JPEG_INLINE void CJpegDecoder::DecodeBlock(JpegComponent& comp, uint8_t* out,
+                                                   JpegScanBits& b, JpegBlockQueue& queue) {
+  constexpr bool kVector = kPath != kPortablePath;
+  CJpegBitStream& s = *stream;
+  // A code and its value bits take at most 16 + 15 bits.
+  auto ensure = [&]() {
+    if (b.count < 32) b.Fill(s);
   };
-  auto decode = [&](const JpegHuffmanTable& t) {
-    const int entry = t.lookup[(buf >> (cnt - kHuffLookupBits)) & ((1 << kHuffLookupBits) - 1)];
+  auto consume = [&](int n) {
+    b.bits <<= n;
+    b.count -= n;
+  };
+  auto decodeSlow = [&](const JpegHuffmanTable& t) {
+    const int entry = t.lookup[b.bits >> (64 - kHuffLookupBits)];
     if (entry) {
-      cnt -= entry >> 8;
+      consume(entry >> 8);
       return entry & 0xFF;
     }
     int used = 0;
-    const int symbol = DecodeHuffmanSlow(t, static_cast<uint32_t>(buf >> (cnt - 16)) & 0xFFFF, used);
-    cnt -= used;
+    const int symbol = DecodeHuffmanSlow(t, static_cast<uint32_t>(b.bits >> 48), used);
+    consume(used);
     return symbol;
   };
-  auto take = [&](int n) {
-    cnt -= n;
-    return static_cast<int>((buf >> cnt) & ((1u << n) - 1));
-  };
 
-  int16_t coef[64];
-  std::memset(coef, 0, sizeof coef);
+  alignas(32) int16_t local[64];
+  int16_t* coef = kPath == kAvx2Path ? queue.coefficients[queue.count] : local;
+  for (int i = 0; i < 64; i += 8) std::memset(coef + i, 0, 16);
   ensure();
-  int size = decode(*dc_tables[comp.dc_tbl]) & 15;
-  if (size) comp.dc_pred += Extend(take(size), size);
+  const JpegHuffmanTable& dc = *dc_tables[comp.dc_tbl];
+  if (const int32_t fast = dc.fast[b.bits >> (64 - kHuffLookupBits)]) {
+    consume(fast & 0xFF);
+    comp.dc_pred += fast >> 16;
+  } else if (const int size = decodeSlow(dc) & 15) {
+    comp.dc_pred += TakeSigned(b, size);
+  }
   coef[0] = static_cast<int16_t>(comp.dc_pred);
 
   const JpegHuffmanTable& ac = *ac_tables[comp.ac_tbl];
-  bool anyAc = false;
-  int occupied = 0;  // natural positions of the AC coefficients, OR-ed
-  for (int k = 1; k < 64; ++k) {
+  int32_t anyAc = 0;  // non-zero once an AC coefficient is not zero
+  int occupied = 0;   // natural positions of the AC coefficients, OR-ed (portable transform)
+  for (int k = 1; k < 64;) {
     ensure();
-    const int32_t fast = ac.fast_ac[(buf >> (cnt - kHuffLookupBits)) & ((1 << kHuffLookupBits) - 1)];
+    const int32_t fast = ac.fast[b.bits >> (64 - kHuffLookupBits)];
     if (fast) {
-      cnt -= fast & 0xFF;
-      k += (fast >> 8) & 15;
-      coef[kJpegNaturalOrder[k]] = static_cast<int16_t>(fast >> 16);
-      occupied |= kJpegNaturalOrder[k];
-      anyAc = true;
+      consume(fast & 0xFF);
+      k += (fast >> 8) & 0x7F;
+      const int at = kNatural.at[k - 1];
+      coef[at] = static_cast<int16_t>(fast >> 16);
+      anyAc |= fast >> 16;
+      if (!kVector && (fast >> 16)) occupied |= at;
       continue;
     }
-    const int t = decode(ac);
+    const int t = decodeSlow(ac);
     const int run = t >> 4;
-    size = t & 15;
+    const int size = t & 15;
     if (size) {
       k += run;
-      coef[kJpegNaturalOrder[k]] = static_cast<int16_t>(Extend(take(size), size));
-      occupied |= kJpegNaturalOrder[k];
-      anyAc = true;
+      const int value = TakeSigned(b, size);
+      coef[kJpegNaturalOrder[k]] = static_cast<int16_t>(value);
+      if (!kVector) occupied |= kJpegNaturalOrder[k];
+      anyAc = 1;
+      k += 1;
     } else {
       if (run < 15) break;
-      k += 15;
+      k += 16;
     }
   }
-  s.bit_buffer = buf;
-  s.bit_count = cnt;
 
   const uint32_t* quant = quant_tables[comp.Q_tbl].get();
   if (!anyAc) {
     // Only the DC term: the inverse DCT gives one value for all 64 samples (its column and row
-    // shortcuts), so fill it directly.
-    const int64_t dc = int64_t{coef[0]} * quant[0] * 4;
-    const uint8_t v = range_limit[128 + ((dc + 16) >> 5 & 0x3FF)];
+    // shortcuts), so fill it directly. A waiting block for the same place (a scan that names a
+    // component twice) is written first, as the blocks come.
+#if CORVANE_JPEG_AVX2
+    if (kPath == kAvx2Path && queue.count && queue.jobs[0].out == out) queue.Flush(range_limit);
+#endif
+    const int64_t dcValue = int64_t{coef[0]} * quant[0] * 4;
+    const uint8_t v = range_limit[128 + ((dcValue + 16) >> 5 & 0x3FF)];
     for (int row = 0; row < 8; ++row, out += comp.samp_per_line) std::memset(out, v, 8);
     return;
   }
+#if CORVANE_JPEG_AVX2
+  if (kPath == kAvx2Path) {
+    queue.jobs[queue.count] = {&quant16_[comp.Q_tbl], quant, coef, out, comp.samp_per_line};
+    if (++queue.count == 2) {
+      IdctBlockPairAvx2(queue.jobs[0], queue.jobs[1], range_limit);
+      queue.count = 0;
+    }
+    return;
+  }
+#endif
+#if CORVANE_JPEG_SSE2
+  if (kVector) {
+    IdctBlockSse2(quant16_[comp.Q_tbl], quant, coef, range_limit, out, comp.samp_per_line);
+    return;
+  }
+#endif
+  (void)queue;
   IdctBlock(quant, coef, range_limit, out, comp.samp_per_line, occupied);
 }
 
@@ -452,10 +650,57 @@ CJpegDecoder::ScanResult CJpegDecoder::DecodeScan() {
   if (!ReadScanHeader()) return ScanResult::kScanFailed;
   // A scan that names a table the picture never defined cannot be decoded at all.
   if (!ScanTablesDefined()) return ScanResult::kFrameFailed;
+  if (!planes_written_) {
+    // Planes from the spares hold an earlier picture. A first scan that interleaves every
+    // component writes every byte of every plane; any other first scan may leave parts unwritten,
+    // which must read as zeros.
+    bool covered[4] = {false, false, false, false};
+    for (int i = 0; i < scan->comps_in_scan; ++i) covered[scan->comp_index[i]] = true;
+    const bool everyPlane = scan->comps_in_scan > 1 && covered[0] && covered[1] && covered[2];
+    for (int i = 0; i < num_components && !everyPlane; ++i) {
+      JpegComponent& c = *components[i];
+      std::memset(c.plane.get(), 0, static_cast<size_t>(c.Wd) * c.Ht);
+    }
+    planes_written_ = true;
+  }
   for (int i = 0; i < scan->comps_in_scan; ++i) components[scan->comp_index[i]]->dc_pred = 0;
   s.ClearMarker();
   s.header_mode = 0;
   byte_error = 0;
+  if (path_ != kPortablePath) {
+    for (int i = 0; i < scan->comps_in_scan; ++i) {
+      const int t = components[scan->comp_index[i]]->Q_tbl;
+      MakeJpegQuant16(quant_tables[t].get(), quant16_[t]);
+    }
+  }
+#if CORVANE_JPEG_AVX2
+  if (path_ == kAvx2Path) return DecodeScanBlocks<kAvx2Path>();
+#endif
+#if CORVANE_JPEG_SSE2
+  if (path_ != kPortablePath) return DecodeScanBlocks<kSse2Path>();
+#endif
+  return DecodeScanBlocks<kPortablePath>();
+}
+
+template <int kPath>
+CJpegDecoder::ScanResult CJpegDecoder::DecodeScanBlocks() {
+  CJpegBitStream& s = *stream;
+  JpegScanBits b;
+  b.Load(s);
+  JpegBlockQueue queue;
+  // The bits go back to the stream wherever it is used directly.
+  auto restart = [&]() {
+    b.Store(s);
+    const bool ok = ProcessRestart();
+    b.Load(s);
+    return ok;
+  };
+  // Every decoded block reaches its plane, also when the scan fails.
+  auto finish = [&](ScanResult r) {
+    queue.Flush(range_limit);
+    b.Store(s);
+    return r;
+  };
   int sinceRestart = 0;
 
   if (scan->comps_in_scan == 1) {
@@ -469,35 +714,36 @@ CJpegDecoder::ScanResult CJpegDecoder::DecodeScan() {
     for (int row = 0; row < blockRows; ++row) {
       for (int col = 0; col < blockCols; ++col) {
         if (restart_interval && sinceRestart == restart_interval) {
-          if (!ProcessRestart()) return ScanResult::kScanFailed;
+          if (!restart()) return finish(ScanResult::kScanFailed);
           sinceRestart = 0;
         }
-        DecodeBlock(c, c.plane.get() + row * 8 * c.samp_per_line + col * 8);
-        if (byte_error) return ScanResult::kScanFailed;
+        DecodeBlock<kPath>(c, c.plane.get() + row * 8 * c.samp_per_line + col * 8, b, queue);
+        if (byte_error) return finish(ScanResult::kScanFailed);
         ++sinceRestart;
       }
     }
-    return ScanResult::kDecoded;
+    return finish(ScanResult::kDecoded);
   }
 
   for (int row = 0; row < mcu_rows; ++row) {
     for (int col = 0; col < mcu_cols; ++col) {
       if (restart_interval && sinceRestart == restart_interval) {
-        if (!ProcessRestart()) return ScanResult::kScanFailed;
+        if (!restart()) return finish(ScanResult::kScanFailed);
         sinceRestart = 0;
       }
       for (int i = 0; i < scan->comps_in_scan; ++i) {
         JpegComponent& c = *components[scan->comp_index[i]];
         for (int v = 0; v < c.v_samp; ++v) {
           uint8_t* line = c.plane.get() + (c.v_samp * row * 8 + v * 8) * c.samp_per_line;
-          for (int h = 0; h < c.h_samp; ++h) DecodeBlock(c, line + (c.h_samp * col + h) * 8);
+          for (int h = 0; h < c.h_samp; ++h)
+            DecodeBlock<kPath>(c, line + (c.h_samp * col + h) * 8, b, queue);
         }
       }
-      if (byte_error) return ScanResult::kScanFailed;
+      if (byte_error) return finish(ScanResult::kScanFailed);
       ++sinceRestart;
     }
   }
-  return ScanResult::kDecoded;
+  return finish(ScanResult::kDecoded);
 }
 
 void CJpegDecoder::CompactPlanes() {

@@ -8,6 +8,7 @@
 
 #include "corvane/media/JpegBitStream.h"
 #include "corvane/media/JpegHuffmanTable.h"
+#include "corvane/media/JpegSimd.h"
 
 namespace corvane {
 
@@ -28,6 +29,10 @@ struct JpegComponent {
   int32_t dc_pred = 0;
   std::unique_ptr<uint8_t[]> plane;
 };
+
+struct JpegScanBits;
+struct JpegBlockQueue;
+struct JpegDecoderSpares;
 
 struct JpegScanInfo {
   int32_t comps_in_scan = 0;
@@ -77,22 +82,36 @@ class CJpegDecoder {
  private:
   enum class ScanResult { kDecoded, kScanFailed, kFrameFailed };
 
+  // Takes the records, tables and planes that earlier decodes left (or an empty set).
+  void TakeSpares();
   uint8_t NextMarker();
   bool ReadFrameHeader();
   int ReadSegment(uint8_t marker);
   int ReadHuffmanSegment();
+  // Installs a Huffman table from its DHT bytes (class/identifier, 16 counts, the symbols);
+  // false for impossible codes.
+  bool InstallHuffmanTable(const uint8_t* bytes, int length);
   int ReadQuantSegment();
   bool LoadDefaultTables();
   bool ReadScanHeader();
   bool ScanTablesDefined() const;
   ScanResult DecodeScan();
+  template <int kPath>
+  ScanResult DecodeScanBlocks();
   bool ProcessRestart();
   int DecodeHuffmanSlow(const JpegHuffmanTable& table, uint32_t bits16, int& used);
-  void DecodeBlock(JpegComponent& comp, uint8_t* out);
+  template <int kPath>
+  void DecodeBlock(JpegComponent& comp, uint8_t* out, JpegScanBits& bits, JpegBlockQueue& queue);
   void CompactPlanes();
 
   int32_t org_height_frame_ = 0;  // the frame header's own sides, before rounding
   int32_t org_width_frame_ = 0;
+  int path_ = 0;  // the JpegCodePath of the inverse DCT
+  JpegDecoderSpares* spares_ = nullptr;  // taken from the previous decodes, given back by Release
+  size_t plane_capacity_[4] = {0, 0, 0, 0};
+  bool planes_written_ = false;  // every plane has been cleared or fully decoded
+  bool huffman_built_[2][4] = {};  // [AC][slot]: the table was built from its DHT bytes
+  JpegQuant16 quant16_[4];  // quant_tables in the vector transform's form, made per scan
 };
 
 }  // namespace corvane

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "corvane/media/JpegCodePath.h"
+#include "corvane/media/JpegSimd.h"
 #include "corvane/media/JpegTables.h"
 
 namespace corvane {
@@ -17,6 +19,10 @@ struct CodeTable {
 struct EncoderTables {
   CodeTable codes[4];  // luma DC, luma AC, chroma DC, chroma AC
   int32_t divisors[2][64];
+  JpegDivisors16 divisors16[2];  // the vector quantiser's form
+  // For row r of a block and the non-zero flags of its 8 coefficients (bit i: column i), those
+  // coefficients' zig-zag positions as bits.
+  uint64_t zigzag_bits[8][256];
   uint8_t header[kJpegEncoderHeaderSize];
 
   EncoderTables() {
@@ -29,6 +35,15 @@ struct EncoderTables {
     ScaleQuantTableZigZag(kStdChromaQuant, 60, quant[1]);
     for (int t = 0; t < 2; ++t)
       for (int k = 0; k < 64; ++k) divisors[t][kJpegNaturalOrder[k]] = quant[t][k] * 8;
+    for (int t = 0; t < 2; ++t) MakeJpegDivisors16(divisors[t], divisors16[t]);
+    int zigzagOf[64];
+    for (int k = 0; k < 64; ++k) zigzagOf[kJpegNaturalOrder[k]] = k;
+    for (int r = 0; r < 8; ++r)
+      for (int v = 0; v < 256; ++v) {
+        zigzag_bits[r][v] = 0;
+        for (int i = 0; i < 8; ++i)
+          if (v & (1 << i)) zigzag_bits[r][v] |= uint64_t{1} << zigzagOf[8 * r + i];
+      }
     BuildHeader(quant);
   }
 
@@ -147,11 +162,62 @@ void MagnitudeCategory(int16_t v, int& size, uint32_t& bits) {
 
 }  // namespace
 
+// The entropy-coded bits of one restart interval on the vector path: up to 63 pending bits, whole
+// 32-bit words written to the interval buffer at once (byte by byte, with stuffing, when one of
+// their bytes is 0xFF). The buffer is large enough for any interval (see kIntervalBufferSize), so
+// no write is checked.
+struct JpegFastBits {
+  uint64_t pending = 0;  // right-aligned
+  int count = 0;         // below 32 between calls
+  uint8_t* out;
+
+  // n (at most 32) bits of value.
+  void Put(uint32_t value, int n) {
+    pending = (pending << n) | value;
+    count += n;
+    if (count >= 32) {
+      count -= 32;
+      Word(static_cast<uint32_t>(pending >> count));
+    }
+  }
+  void Word(uint32_t w) {
+    // A byte 0xFF is a zero byte of ~w.
+    const uint32_t inverse = ~w;
+    if (((inverse - 0x01010101u) & ~inverse & 0x80808080u) == 0) {
+      out[0] = static_cast<uint8_t>(w >> 24);
+      out[1] = static_cast<uint8_t>(w >> 16);
+      out[2] = static_cast<uint8_t>(w >> 8);
+      out[3] = static_cast<uint8_t>(w);
+      out += 4;
+      return;
+    }
+    for (int shift = 24; shift >= 0; shift -= 8) Byte(static_cast<uint8_t>(w >> shift));
+  }
+  void Byte(uint8_t b) {
+    *out++ = b;
+    if (b == 0xFF) *out++ = 0x00;
+  }
+  // Pads the last byte with one bits and writes every pending byte.
+  void Finish() {
+    if (count & 7) Put((1u << (8 - (count & 7))) - 1, 8 - (count & 7));
+    while (count >= 8) {
+      count -= 8;
+      Byte(static_cast<uint8_t>(pending >> count));
+    }
+  }
+};
+
 void InitJpegEncoder() { Tables(); }
 
 CJpegEncoder::CJpegEncoder(const uint8_t* yuv, int width, int height, uint8_t* output,
                            int capacity)
-    : yuv_(yuv), width_(width), height_(height), output_(output), capacity_(capacity) {}
+    : yuv_(yuv),
+      width_(width),
+      height_(height),
+      output_(output),
+      capacity_(capacity),
+      vector_(kJpegHaveSse2 && ActiveJpegCodePath() != JpegCodePath::kPortable),
+      avx2_(ActiveJpegCodePath() == JpegCodePath::kAvx2) {}
 
 void CJpegEncoder::PutByte(uint8_t b) {
   if (interval_bytes_ + 2 > kIntervalBufferSize) {
@@ -246,27 +312,142 @@ void CJpegEncoder::EncodeBlock(int component, int32_t* samples) {
   if (last < 63) PutBits(ac.code[0x00], ac.length[0x00]);
 }
 
-void CJpegEncoder::EncodeMcu(int column, int row) {
+// The samples of macroblock (column, row), each minus 128: blocks Y top left, top right, bottom
+// left, bottom right, then Cb and Cr from the top-left pixel of each 2 x 2 square. Pixels beyond
+// the picture repeat its last column and row.
+template <class Sample>
+void CJpegEncoder::GatherMacroblock(int column, int row, Sample samples[6][64]) const {
+  // The byte offsets of the macroblock's 16 columns and the starts of its 16 rows.
   const size_t rowBytes = static_cast<size_t>(width_) * 3;
-  auto pixel = [&](int x, int y) {
-    // Pixels beyond the picture repeat its last column and row.
-    if (x >= width_) x = width_ - 1;
-    if (y >= height_) y = height_ - 1;
-    return yuv_ + static_cast<size_t>(y) * rowBytes + static_cast<size_t>(x) * 3;
-  };
-  int32_t block[64];
   const int x0 = 16 * column, y0 = 16 * row;
+  size_t columnAt[16];
+  const uint8_t* rowAt[16];
+  for (int i = 0; i < 16; ++i) {
+    columnAt[i] = static_cast<size_t>(x0 + i < width_ ? x0 + i : width_ - 1) * 3;
+    rowAt[i] = yuv_ + static_cast<size_t>(y0 + i < height_ ? y0 + i : height_ - 1) * rowBytes;
+  }
   for (int b = 0; b < 4; ++b) {
-    const int bx = x0 + 8 * (b & 1), by = y0 + 8 * (b >> 1);
-    for (int j = 0; j < 8; ++j)
-      for (int i = 0; i < 8; ++i) block[j * 8 + i] = pixel(bx + i, by + j)[0] - 128;
-    EncodeBlock(0, block);
+    const size_t* columns = columnAt + 8 * (b & 1);
+    for (int j = 0; j < 8; ++j) {
+      const uint8_t* line = rowAt[8 * (b >> 1) + j];
+      for (int i = 0; i < 8; ++i) samples[b][j * 8 + i] = static_cast<Sample>(line[columns[i]] - 128);
+    }
   }
-  for (int c = 1; c <= 2; ++c) {
+  for (int c = 1; c <= 2; ++c)
     for (int j = 0; j < 8; ++j)
-      for (int i = 0; i < 8; ++i) block[j * 8 + i] = pixel(x0 + 2 * i, y0 + 2 * j)[c] - 128;
-    EncodeBlock(c, block);
+      for (int i = 0; i < 8; ++i)
+        samples[3 + c][j * 8 + i] = static_cast<Sample>(rowAt[2 * j][columnAt[2 * i] + c] - 128);
+}
+
+void CJpegEncoder::EncodeMcu(int column, int row) {
+  int32_t samples[6][64];
+  GatherMacroblock(column, row, samples);
+  for (int b = 0; b < 6; ++b) EncodeBlock(b < 4 ? 0 : b - 3, samples[b]);
+}
+
+void CJpegEncoder::EncodeBlockFast(int component, const int16_t* q, uint64_t nonzero,
+                                   JpegFastBits& bits) {
+  const EncoderTables& t = Tables();
+  const int table = component == 0 ? 0 : 1;
+  const CodeTable& dc = t.codes[2 * table];
+  const CodeTable& ac = t.codes[2 * table + 1];
+
+  // The code of a symbol followed by the size value bits of v, as one piece of bits.
+  auto put = [&bits](const CodeTable& codes, int symbolHigh, int v) {
+    const int sign = v >> 31;
+    const uint32_t magnitude = static_cast<uint32_t>((v ^ sign) - sign);
+    const int size = magnitude ? 32 - __builtin_clz(magnitude) : 0;
+    const int symbol = symbolHigh | size;
+    const uint32_t valueBits = static_cast<uint32_t>(v + sign) & ((1u << size) - 1);
+    bits.Put((static_cast<uint32_t>(codes.code[symbol]) << size) | valueBits,
+             codes.length[symbol] + size);
+  };
+  // DC difference in 16-bit arithmetic, as the portable encoder computes it.
+  const int16_t diff = static_cast<int16_t>(q[0] - dc_pred_[component]);
+  dc_pred_[component] = q[0];
+  put(dc, 0, diff);
+
+  // The non-zero AC coefficients in zig-zag order: bit k for zig-zag position k.
+  uint64_t zigzag = 0;
+  for (int r = 0; r < 8; ++r) zigzag |= t.zigzag_bits[r][(nonzero >> (8 * r)) & 0xFF];
+  zigzag &= ~uint64_t{1};
+  int last = 0;
+  while (zigzag) {
+    const int k = __builtin_ctzll(zigzag);
+    zigzag &= zigzag - 1;
+    int run = k - last - 1;
+    for (; run >= 16; run -= 16) bits.Put(ac.code[0xF0], ac.length[0xF0]);
+    put(ac, run << 4, q[kJpegNaturalOrder[k]]);
+    last = k;
   }
+  if (last < 63) bits.Put(ac.code[0x00], ac.length[0x00]);
+}
+
+void CJpegEncoder::EncodeMcuFast(int column, int row, JpegFastBits& bits) {
+#if CORVANE_JPEG_SSE2
+  const EncoderTables& t = Tables();
+  const size_t rowBytes = static_cast<size_t>(width_) * 3;
+  const int x0 = 16 * column, y0 = 16 * row;
+  const uint8_t* origin = yuv_ + static_cast<size_t>(y0) * rowBytes + static_cast<size_t>(x0) * 3;
+  const bool inside = x0 + 16 <= width_ && y0 + 16 <= height_;
+  alignas(32) int16_t quantised[6][64];
+  uint64_t nonzero[6];
+#if CORVANE_JPEG_AVX2
+  if (avx2_ && inside) {
+    TransformMacroblockAvx2(origin, rowBytes, t.divisors16[0], t.divisors16[1], quantised, nonzero);
+  } else
+#endif
+  {
+    // Blocks Y top left, top right, bottom left, bottom right, Cb, Cr, samples minus 128.
+    alignas(32) int16_t samples[6][64];
+    if (inside) {
+      for (int b = 0; b < 4; ++b) {
+        const uint8_t* p = origin + (8 * (b >> 1)) * rowBytes + 8 * (b & 1) * 3;
+        for (int j = 0; j < 8; ++j, p += rowBytes)
+          for (int i = 0; i < 8; ++i) samples[b][j * 8 + i] = static_cast<int16_t>(p[3 * i] - 128);
+      }
+      for (int c = 1; c <= 2; ++c) {
+        const uint8_t* p = origin + c;
+        for (int j = 0; j < 8; ++j, p += 2 * rowBytes)
+          for (int i = 0; i < 8; ++i)
+            samples[3 + c][j * 8 + i] = static_cast<int16_t>(p[6 * i] - 128);
+      }
+    } else {
+      GatherMacroblock(column, row, samples);
+    }
+#if CORVANE_JPEG_AVX2
+    if (avx2_) {
+      ForwardDctQuantizePairAvx2(samples[0], samples[1], t.divisors16[0], quantised[0],
+                                 quantised[1], nonzero);
+      ForwardDctQuantizePairAvx2(samples[2], samples[3], t.divisors16[0], quantised[2],
+                                 quantised[3], nonzero + 2);
+      ForwardDctQuantizePairAvx2(samples[4], samples[5], t.divisors16[1], quantised[4],
+                                 quantised[5], nonzero + 4);
+    } else
+#endif
+    {
+      for (int b = 0; b < 6; ++b)
+        nonzero[b] = ForwardDctQuantizeSse2(samples[b], t.divisors16[b < 4 ? 0 : 1], quantised[b]);
+    }
+  }
+  for (int b = 0; b < 6; ++b) EncodeBlockFast(b < 4 ? 0 : b - 3, quantised[b], nonzero[b], bits);
+#else
+  // Only the vector path comes here.
+  (void)column;
+  (void)row;
+  (void)bits;
+#endif
+}
+
+bool CJpegEncoder::FinishInterval(JpegFastBits* bits) {
+  if (!bits) return FlushInterval();
+  bits->Finish();
+  interval_bytes_ = static_cast<int>(bits->out - interval_);
+  const bool ok = Append(interval_, interval_bytes_);
+  interval_bytes_ = 0;
+  *bits = JpegFastBits();
+  bits->out = interval_;
+  return ok;
 }
 
 int CJpegEncoder::Encode() {
@@ -283,12 +464,18 @@ int CJpegEncoder::Encode() {
   const long total = static_cast<long>(columns) * rows;
   long counter = 0;
   int markerNumber = 0;
+  JpegFastBits fast;
+  fast.out = interval_;
+  JpegFastBits* bits = vector_ ? &fast : nullptr;
   for (int r = 0; r < rows; ++r) {
     for (int c = 0; c < columns; ++c) {
-      EncodeMcu(c, r);
+      if (bits)
+        EncodeMcuFast(c, r, *bits);
+      else
+        EncodeMcu(c, r);
       ++counter;
       if (counter % 2 == 0 && counter != total) {
-        if (!FlushInterval()) return 0;
+        if (!FinishInterval(bits)) return 0;
         dc_pred_[0] = dc_pred_[1] = dc_pred_[2] = 0;
         const uint8_t rst[] = {0xFF, static_cast<uint8_t>(0xD0 + markerNumber)};
         if (!Append(rst, 2)) return 0;
@@ -296,7 +483,7 @@ int CJpegEncoder::Encode() {
       }
     }
   }
-  if (!FlushInterval()) return 0;
+  if (!FinishInterval(bits)) return 0;
   const uint8_t eoi[] = {0xFF, 0xD9};
   if (!Append(eoi, 2)) return 0;
   return write_pos_;

@@ -7,6 +7,8 @@
 
 namespace corvane {
 
+struct JpegFastBits;
+
 // Builds the code and divisor tables on its first call; later calls do nothing.
 void InitJpegEncoder();
 
@@ -33,6 +35,14 @@ class CJpegEncoder {
  private:
   void EncodeMcu(int column, int row);
   void EncodeBlock(int component, int32_t* samples);
+  // The vector path: the same stream from 16-bit blocks, the vector transform and quantiser and a
+  // word-wide bit writer.
+  void EncodeMcuFast(int column, int row, JpegFastBits& bits);
+  void EncodeBlockFast(int component, const int16_t* quantised, uint64_t nonzero,
+                       JpegFastBits& bits);
+  template <class Sample>
+  void GatherMacroblock(int column, int row, Sample samples[6][64]) const;
+  bool FinishInterval(JpegFastBits* bits);
   void PutBits(uint32_t value, int n);
   void PutByte(uint8_t b);
   void PadByte();
@@ -51,6 +61,8 @@ class CJpegEncoder {
   uint32_t bit_acc_ = 0;
   int bit_pos_ = 0;  // bits already placed in the current byte
   int32_t dc_pred_[3] = {0, 0, 0};
+  bool vector_ = false;
+  bool avx2_ = false;
 };
 
 }  // namespace corvane

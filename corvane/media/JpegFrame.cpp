@@ -1,9 +1,8 @@
 #include "corvane/media/JpegFrame.h"
 
-#include <new>
-
 #include "corvane/media/JpegBitStream.h"
 #include "corvane/media/JpegDecoder.h"
+#include "corvane/media/JpegSpares.h"
 #include "corvane/media/YccConverter.h"
 
 namespace corvane {
@@ -26,13 +25,13 @@ bool DecodeFrame(const uint8_t* data, uint32_t length, uint8_t** image, uint8_t*
   const int w = decoder.org_width;
   const int h = decoder.org_height;
   const size_t bytes = static_cast<size_t>(w) * h * 3;
-  uint8_t* bgr = new (std::nothrow) uint8_t[bytes];
+  uint8_t* bgr = NewJpegImage(bytes);
   if (!bgr) return false;
   uint8_t* packed = nullptr;
   if (yuv) {
-    packed = new (std::nothrow) uint8_t[bytes];
+    packed = NewJpegImage(bytes);
     if (!packed) {
-      delete[] bgr;
+      DeleteJpegImage(bgr);
       return false;
     }
   }
@@ -65,6 +64,6 @@ bool DecodeJpegFrameYuv(const uint8_t* data, uint32_t length, uint8_t** image, u
   return DecodeFrame(data, length, image, yuv, width, height, flip, mirror);
 }
 
-void FreeJpegImage(uint8_t* image) { delete[] image; }
+void FreeJpegImage(uint8_t* image) { DeleteJpegImage(image); }
 
 }  // namespace corvane

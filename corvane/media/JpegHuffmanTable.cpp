@@ -41,18 +41,23 @@ bool BuildDecodeTable(const JpegHuffmanSpec& spec, JpegHuffmanTable& table) {
   }
   table.largest[17] = 0xFFFFF;
 
+  const bool ac = (spec.bytes[0] & 0x10) != 0;
   for (int prefix = 0; prefix < (1 << kHuffLookupBits); ++prefix) {
-    table.fast_ac[prefix] = 0;
+    table.fast[prefix] = 0;
     const int entry = table.lookup[prefix];
     if (!entry) continue;
     const int length = entry >> 8;
-    const int run = (entry >> 4) & 15;
+    const int run = ac ? (entry >> 4) & 15 : 0;
     const int size = entry & 15;
-    if (size == 0 || length + size > kHuffLookupBits) continue;
-    const int bits = (prefix >> (kHuffLookupBits - length - size)) & ((1 << size) - 1);
-    const int value = bits < (1 << (size - 1)) ? bits - ((1 << size) - 1) : bits;
-    table.fast_ac[prefix] = static_cast<int32_t>(static_cast<uint32_t>(value) << 16) |
-                            (run << 8) | (length + size);
+    if (length + size > kHuffLookupBits) continue;
+    int value = 0;
+    if (size) {
+      const int bits = (prefix >> (kHuffLookupBits - length - size)) & ((1 << size) - 1);
+      value = bits < (1 << (size - 1)) ? bits - ((1 << size) - 1) : bits;
+    }
+    const int advance = !ac ? 0 : size ? run + 1 : run == 15 ? 16 : 64;
+    table.fast[prefix] = static_cast<int32_t>(static_cast<uint32_t>(value) << 16) |
+                         (advance << 8) | (length + size);
   }
   return true;
 }

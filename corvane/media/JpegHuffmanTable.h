@@ -19,9 +19,12 @@ struct JpegHuffmanTable {
   const JpegHuffmanSpec* spec;
   // (code length << 8) | symbol for each 9-bit prefix whose code is at most 9 bits long, else 0.
   uint16_t lookup[1 << kHuffLookupBits];
-  // For AC use: when a code and its value bits fit in the 9-bit prefix together, the decoded
-  // coefficient (value << 16) | (run << 8) | (code length + value bits); else 0.
-  int32_t fast_ac[1 << kHuffLookupBits];
+  // For each 9-bit prefix that holds a whole code and its value bits: (value << 16) | (advance << 8)
+  // | (code length + value bits), the value already extended to a signed number; else 0.
+  // advance (AC tables only) is how far the coefficient index moves: run + 1 for a coefficient,
+  // 16 for ZRL (15 zeros and a zero value) and 64 for an end of block (value 0); a DC table's
+  // entries carry the difference with advance 0.
+  int32_t fast[1 << kHuffLookupBits];
 };
 
 // Fills table from spec; false for impossible codes (more than 256 symbols, or a code that

@@ -1,7 +1,10 @@
 // Decoding the cjpeg fixtures must give exactly what `djpeg -dct int -nosmooth` gives.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "JpegTestSupport.h"
 #include "corvane/media/JpegFrame.h"
@@ -129,6 +132,23 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, JpegRefused,
                          ::testing::Values("refuse_444", "refuse_grey", "refuse_progressive",
                                            "refuse_411", "tables_between_scans_75x45"));
 
+TEST(JpegDecoder, EachPictureDecodesWithItsOwnHuffmanTables) {
+  // Pictures with the standard tables and with tables of their own, in turn: tables kept from the
+  // picture before may serve only a picture that carries the same ones.
+  const char* names[] = {"q75_420_64x48", "q80_422_120x90_optimized"};
+  Bytes jpgs[2];
+  Picture refs[2];
+  for (int i = 0; i < 2; ++i) {
+    jpgs[i] = ReadFile(FixturePath(std::string(names[i]) + ".jpg"));
+    ASSERT_TRUE(ParsePpm(ReadFile(FixturePath(std::string(names[i]) + ".ppm")), refs[i]));
+  }
+  for (int round = 0; round < 6; ++round) {
+    Decoded d;
+    Decode(jpgs[round & 1], d, false, false);
+    EXPECT_TRUE(MatchesReference(d, refs[round & 1], false, false)) << "round " << round;
+  }
+}
+
 TEST(JpegDecoder, OddSidesRoundUpToEven) {
   const Bytes jpg = ReadFile(FixturePath("q50_420_161x121.jpg"));
   Decoded d;
@@ -150,6 +170,36 @@ TEST(JpegDecoder, NullOrEmptyFrameFailsWithNullOutputs) {
   image = &dummy;
   EXPECT_FALSE(DecodeJpegFrame(&one, 0, &image, &w, &h, false, false));
   EXPECT_EQ(image, nullptr);
+}
+
+// Decoders on several threads at once (one per camera) recycle buffers and tables through shared
+// spares: every result must still be its own picture's.
+TEST(JpegDecoder, ConcurrentDecodesGiveTheirOwnPictures) {
+  const char* names[] = {"q75_420_64x48", "q50_420_161x121", "q90_422_200x150",
+                         "q85_420_200x160_rst2"};
+  std::vector<Bytes> jpgs;
+  std::vector<Bytes> expected;
+  for (const char* name : names) {
+    jpgs.push_back(ReadFile(FixturePath(std::string(name) + ".jpg")));
+    Decoded d;
+    Decode(jpgs.back(), d, false, false, true);
+    ASSERT_TRUE(d.ok);
+    expected.emplace_back(d.image, d.image + static_cast<size_t>(d.width) * d.height * 3);
+  }
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 6; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 40; ++i) {
+        const size_t which = static_cast<size_t>(t + i) % jpgs.size();
+        Decoded d;
+        Decode(jpgs[which], d, false, false, (i & 1) != 0);
+        if (!d.ok || Bytes(d.image, d.image + expected[which].size()) != expected[which]) ++wrong;
+      }
+    });
+  }
+  for (std::thread& th : threads) th.join();
+  EXPECT_EQ(wrong.load(), 0);
 }
 
 struct FakeFrame {

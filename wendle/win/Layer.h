@@ -40,6 +40,7 @@
 #include "wendle/win/ExtCtrls.h"
 #include "wendle/win/Form.h"
 #include "wendle/win/IPEdit.h"
+#include "wendle/win/Shell.h"
 #include "wendle/win/Skin.h"
 #include "wendle/win/StdCtrls.h"
 #include "wendle/win/StrRes.h"

@@ -47,3 +47,5 @@
 #include "wendle/win/StrResource.h"
 #include "wendle/win/Tools.h"
 #include "wendle/win/Tools_Net.h"
+#include "wendle/win/UJetCheckbox.h"
+#include "wendle/win/UjetButton.h"

@@ -186,6 +186,85 @@ TEST(Apply, Family6WithoutGatewayIsRefusedBeforeTheDialog) {
   EXPECT_TRUE(g_calls.empty());
 }
 
+// An emptied gateway edit is refused like 0.0.0.0: the device is never left without a gateway.
+TEST(Apply, Family6WithAnEmptiedGatewayIsRefused) {
+  for (const char* gateway : {"", " "}) {
+    FakePanel panel;
+    ScriptedServices services;
+    const TDevInfo d = Device(kFamilyHds);
+    ShowSelectedDevice(panel, &d);
+    panel["edGateway"].text = gateway;
+    EXPECT_FALSE(ApplyDevice(panel, services, &d, WendleSettings{}, "").sent) << "[" << gateway << "]";
+    EXPECT_EQ(services.asked, 0);
+    EXPECT_EQ(services.messages, std::vector<std::string>{"IDS_NOGAGEWAY/IDS_ERROR/16"});
+    EXPECT_TRUE(g_calls.empty());
+  }
+}
+
+// Values a family's message cannot carry are refused with the reason, after the account is known,
+// and nothing reaches the writer.
+TEST(Apply, ValuesTheMessageCannotCarryAreRefusedWithAMessage) {
+  const struct {
+    const char* what;
+    std::int32_t family;
+    const char* name;
+    const char* password;
+    const char* message;
+  } cases[] = {
+      {"family 1 name with a comma", kFamilyImagia, "a,b", "pw", "IDS_BADCHAR/IDS_ERROR/16"},
+      {"family 1 password with a comma", kFamilyImagia, "cam", "p,w", "IDS_BADCHAR/IDS_ERROR/16"},
+      {"family 999 password with a comma", kFamilyTolvacam, "cam", "p,w", "IDS_BADCHAR/IDS_ERROR/16"},
+      {"family 5 name with a line break", kFamilyCtp, "a\r\nb", "pw", "IDS_BADCHAR/IDS_ERROR/16"},
+      {"family 5 password with a line break", kFamilyCtp, "cam", "p\nw", "IDS_BADCHAR/IDS_ERROR/16"},
+      {"family 6 name with an option", kFamilyHds, "cam -reset", "pw", "IDS_BADCHAR/IDS_ERROR/16"},
+  };
+  for (const auto& c : cases) {
+    FakePanel panel;
+    ScriptedServices services;
+    TDevInfo d = Device(c.family);
+    d.SubType = 2;
+    ShowSelectedDevice(panel, &d);
+    panel["edName"].text = c.name;
+    services.answerPassword = c.password;
+    EXPECT_FALSE(ApplyDevice(panel, services, &d, WendleSettings{}, "").sent) << c.what;
+    EXPECT_EQ(services.messages, std::vector<std::string>{c.message}) << c.what;
+    EXPECT_TRUE(g_calls.empty()) << c.what;
+  }
+}
+
+// Family 6 through its registered writer: an address edit that is not dotted numbers is refused with
+// its message; with nothing changed nothing is sent and the entry stays.
+TEST(Apply, Family6AddressRefusalAndNoChange) {
+  {
+    FakePanel panel;
+    ScriptedServices services;
+    services.realWriters = true;
+    TDevInfo d = Device(kFamilyHds);
+    d.Dns1 = d.Dns2 = "10.0.0.1";
+    ShowSelectedDevice(panel, &d);
+    panel["edIP"].text = "10.0.0";
+    EXPECT_FALSE(ApplyDevice(panel, services, &d, WendleSettings{}, "CID").sent);
+    EXPECT_EQ(services.messages, std::vector<std::string>{"IDS_BADADDRESS/IDS_ERROR/16"});
+    EXPECT_TRUE(services.sockets[WendleEndpoint::MulticastSender].sent.empty());
+  }
+  {
+    FakePanel panel;
+    ScriptedServices services;
+    services.realWriters = true;
+    TDevInfo d = Device(kFamilyHds);
+    d.Dns1 = d.Dns2 = "10.0.0.1";
+    d.DnsAuto = false;
+    ShowSelectedDevice(panel, &d);
+    EXPECT_FALSE(ApplyDevice(panel, services, &d, WendleSettings{}, "CID").sent);
+    EXPECT_TRUE(services.messages.empty());
+    EXPECT_TRUE(services.sockets[WendleEndpoint::MulticastSender].sent.empty());
+    panel["edName"].text = "new";
+    EXPECT_TRUE(ApplyDevice(panel, services, &d, WendleSettings{}, "CID").sent);
+    ASSERT_EQ(services.sockets[WendleEndpoint::MulticastSender].sent.size(), 1u);
+    EXPECT_EQ(services.sockets[WendleEndpoint::MulticastSender].sent[0].host, "239.255.255.250");
+  }
+}
+
 TEST(Apply, EmptyPortStopsBeforeAnything) {
   FakePanel panel;
   ScriptedServices services;

@@ -46,10 +46,13 @@ TEST(BytesToIp, Dotted) {
   EXPECT_EQ(BytesToIp(a), "192.168.0.255");
 }
 
+// The families convert addresses with Wendle's one conversion: an octet above 255 is invalid, never wrapped.
 TEST(IpTextToBytes, Table) {
   const struct { const char* text; bool ok; const char* bytes; } cases[] = {
       {"1.2.3.4", true, "01 02 03 04"},     {"1.2.3.4.5", true, "01 02 03 04"},
-      {"300.1.1.1", true, "2c 01 01 01"},   {"0.0.0.0", true, "00 00 00 00"},
+      {"300.1.1.1", false, ""},             {"0.0.0.0", true, "00 00 00 00"},
+      {"255.255.255.255", true, "ff ff ff ff"}, {"1.2.256.4", false, ""},
+      {"1.2.3.-1", false, ""},
       {"1.2.3", false, ""},                 {"", false, ""},
       {"1..3.4", false, ""},                {"a.b.c.d", false, ""},
       {"1.2.3.x", false, ""},               {"99999999999.1.1.1", false, ""}};

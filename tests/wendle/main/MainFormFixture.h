@@ -113,6 +113,31 @@ class MainFormTest : public ::testing::Test {
     closesocket(probe_);
   }
 
+  // Every datagram waiting at the probe, with the port it came from.
+  std::vector<std::pair<Bytes, std::uint16_t>> DrainWithSenders() {
+    std::vector<std::pair<Bytes, std::uint16_t>> got;
+    for (;;) {
+      Bytes buffer(9000);
+      sockaddr_in from{};
+      int size = sizeof from;
+      const int n = recvfrom(probe_, reinterpret_cast<char*>(buffer.data()), static_cast<int>(buffer.size()), 0,
+                             reinterpret_cast<sockaddr*>(&from), &size);
+      if (n < 0) break;
+      buffer.resize(static_cast<std::size_t>(n));
+      got.emplace_back(buffer, ntohs(from.sin_port));
+    }
+    return got;
+  }
+
+  void SendToPort(std::uint16_t port, const Bytes& data) {
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    to.sin_port = htons(port);
+    sendto(probe_, reinterpret_cast<const char*>(data.data()), static_cast<int>(data.size()), 0,
+           reinterpret_cast<sockaddr*>(&to), sizeof to);
+  }
+
   // Every datagram waiting at the probe.
   std::vector<Bytes> Drain() {
     std::vector<Bytes> got;

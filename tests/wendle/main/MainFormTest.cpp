@@ -42,8 +42,10 @@ TEST_F(MainFormTest, StartsWithItsComponentsAndEndpoints) {
 TEST_F(MainFormTest, ShowSendsTheBurstAndClosesCleanly) {
   form_->Show();
   const auto burst = Drain();
-  std::vector<std::string> expected = {"IMAGIAQUERY,0", "TOLVAQUERY,0", "IPQUERY", "TOLVACAMQUERY,0", "SQ610",
-                                       "MO_I", "SEARCH * HDS/1.0"};
+  std::vector<std::string> expected = {"IMAGIAQUERY,0", "TOLVAQUERY,0",     "IPQUERY",
+                                       "TOLVACAMQUERY,0", "SQ610",            "MO_I",
+                                       "uicam query",   "SEARCH * CTP/1.0", std::string("\x10\x10\x01\x0F", 4),
+                                       "SEARCH * HDS/1.0"};
   std::vector<std::string> heads;
   for (std::size_t i = 0; i < burst.size(); ++i) {
     const std::size_t n = i < expected.size() ? expected[i].size() : burst[i].size();
@@ -76,6 +78,86 @@ TEST_F(MainFormTest, RepliesAreListedOnTheUserInterfaceThread) {
 
   form_->ListViewColumnClick(form_->ListView, 2);  // IP descending
   EXPECT_EQ(form_->ListView->Item(0)->SubItem(1), "10.77.0.20");
+}
+
+// Every family search leaves the receiver its replies come back to.
+TEST_F(MainFormTest, FamilySearchesLeaveTheirOwnReceivers) {
+  form_->Show();
+  const auto burst = DrainWithSenders();
+  const struct { std::string head; int receiver; } cases[] = {
+      {"IMAGIAQUERY,0", 0}, {"TOLVACAMQUERY,0", 0}, {"SQ610", 0}, {"MO_I", 1}, {"uicam query", 2},
+      {"SEARCH * CTP/1.0", 3}, {std::string("\x10\x10\x01\x0F", 4), 4},
+  };
+  for (const auto& c : cases) {
+    int seen = 0;
+    for (const auto& [bytes, port] : burst) {
+      if (std::string(bytes.begin(), bytes.end()).compare(0, c.head.size(), c.head) != 0) continue;
+      ++seen;
+      EXPECT_EQ(port, form_->Receiver(c.receiver).Port()) << c.head;
+    }
+    EXPECT_EQ(seen, 1) << c.head;
+  }
+  // The next tick sends them again.
+  form_->Timer1Timer(form_->Timer1);
+  int again = 0;
+  for (const auto& [bytes, port] : DrainWithSenders()) {
+    again += port == form_->Receiver(2).Port() || port == form_->Receiver(3).Port() || port == form_->Receiver(4).Port();
+  }
+  EXPECT_EQ(again, 3);
+}
+
+// Replies reach the read handler on every receiver, the multicast one included.
+TEST_F(MainFormTest, RepliesOfEveryReceiverAreListed) {
+  form_->Show();
+  Drain();
+  ASSERT_TRUE(form_->MulticastReceiver().Active());
+  Bytes uiv2(62, 0);
+  std::memcpy(uiv2.data(), "uiv2", 4);
+  uiv2[8] = 0x03;  // MAC 030000000000
+  uiv2[16] = 10, uiv2[17] = 77, uiv2[18] = 0, uiv2[19] = 3;
+  uiv2[52] = 54;
+  SendToForm(2, uiv2);
+  const std::string ctp = "REPLY\r\n-name five\r\n-ip 10.77.0.5\r\n-mac 05:00:00:00:00:00";
+  SendToForm(3, Bytes(ctp.begin(), ctp.end()));
+  Bytes summary(140, 0);
+  summary[0] = summary[1] = 0x10;
+  summary[2] = 0x01;
+  summary[3] = 0x8F;
+  SendToForm(4, summary);
+  Bytes detail(136, 0);
+  detail[0] = detail[1] = 0x10;
+  detail[2] = 0x0F;
+  detail[3] = 0x8F;
+  std::memcpy(detail.data() + 8, "10.77.0.8", 9);
+  detail[8 + 88] = 0x08;  // MAC 080000000000
+  SendToForm(4, detail);
+  // The multicast receiver takes datagrams up to its 8192-byte buffer; a longer one is dropped.
+  const std::string hdsHead = "HDS/1.0 200 OK\r\nIP=10.77.0.6\r\nDevice-Name=six\r\nMAC=06-00\r\n";
+  Bytes hds(hdsHead.begin(), hdsHead.end());
+  hds.resize(8192, ' ');
+  Bytes oversized(hdsHead.begin(), hdsHead.end());
+  oversized[hdsHead.find("06-00") + 1] = '7';
+  oversized.resize(8193, ' ');
+  SendToPort(form_->MulticastReceiver().Port(), oversized);
+  SendToPort(form_->MulticastReceiver().Port(), hds);
+  ASSERT_TRUE(PumpUntil([&] { return form_->ListView->ItemCount() == 4; }));
+  Application().ProcessMessages();
+  std::vector<std::string> rows;
+  for (int i = 0; i < form_->ListView->ItemCount(); ++i) {
+    TListItem* item = form_->ListView->Item(i);
+    rows.push_back(item->Caption() + " " + item->SubItem(0) + " " + item->SubItem(1));
+  }
+  EXPECT_EQ(rows, (std::vector<std::string>{"F1  10.77.0.3", "H2 five 10.77.0.5", "AH six 10.77.0.6",
+                                            "AH  10.77.0.8"}));
+  // The summary was answered with a detail request from the fifth receiver.
+  int requests = 0;
+  for (const auto& [bytes, port] : DrainWithSenders()) {
+    if (bytes.size() == 136 && bytes[2] == 0x0F && bytes[3] == 0x0F) {
+      ++requests;
+      EXPECT_EQ(port, form_->Receiver(4).Port());
+    }
+  }
+  EXPECT_EQ(requests, 1);
 }
 
 TEST_F(MainFormTest, IpReplyIsAnsweredWithTheSendersAddress) {

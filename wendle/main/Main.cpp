@@ -44,6 +44,7 @@ TfrmMain::TfrmMain(TComponent* owner, TMainOptions options)
   OnShow = [this](TComponent* s) { FormShow(s); };
   OnClose = [this](TComponent* s, TCloseAction& a) { FormClose(s, a); };
   OnDestroy = [this](TComponent* s) { FormDestroy(s); };
+  OnShortCut = [this](TComponent* s, int key, TShiftState shift, bool& handled) { FormShortCut(s, key, shift, handled); };
 }
 
 TfrmMain::~TfrmMain() {
@@ -53,6 +54,7 @@ TfrmMain::~TfrmMain() {
   ListView->OnSelectItem = nullptr;
   ListView->OnCompare = nullptr;
   ListView->OnDblClick = nullptr;
+  OnShortCut = nullptr;
   if (!stopped_) {
     TCloseAction action = TCloseAction::caFree;
     FormClose(this, action);

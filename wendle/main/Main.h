@@ -72,6 +72,8 @@ class TfrmMain : public ui::TForm, public app::IApplyServices, public app::ISear
   void spbCheckOuterUrlClick(ui::TComponent* sender);
   void btnExportClick(ui::TComponent* sender);
   void btnUpgradeClick(ui::TComponent* sender);
+  // Ctrl+Alt+Shift+D on a family-1 entry sends that family's command 3; the key is not taken.
+  void FormShortCut(ui::TComponent* sender, int key, ui::TShiftState shift, bool& handled);
   // The two upgrade flows; true when the device took the firmware.
   bool UpgradeByHttp();
   bool UpgradeByUdp();

@@ -1,8 +1,9 @@
-// The main form's web addresses, dynamic-DNS check and export.
+// The main form's web addresses, dynamic-DNS check, export and hidden command.
 #include <memory>
 
 #include "wendle/app/DeviceExport.h"
 #include "wendle/app/WebAddress.h"
+#include "wendle/families/CommaTextFamilies.h"
 #include "wendle/main/Main.h"
 #include "wendle/win/Shell.h"
 #include "wendle/win/StrRes.h"
@@ -85,6 +86,23 @@ void TfrmMain::btnExportClick(TComponent*) {
   DWORD error = 0;
   if (!WriteFileReplacing(SaveDialog1->FileName, app::ExportText(entries), &error))
     ShowMessageBox(SystemErrorText(error), Application().Title, MB_ICONERROR);
+}
+
+void TfrmMain::FormShortCut(TComponent*, int key, TShiftState shift, bool&) {
+  constexpr int kKeyD = 68;
+  if (!shift.ctrl || !shift.alt || !shift.shift || key != kKeyD) return;
+  const TDevInfo* selected = SelectedDevice();
+  if (!selected) return;
+  const std::string mac = selected->Mac;
+  bool sent = false;
+  if (selected->Family == kFamilyImagia) {
+    IDatagramSocket* socket = Socket(WendleEndpoint::UdpServer1);
+    sent = socket && SendImagiaCommand3(*socket, mac);
+  }
+  Sleep(10);
+  if (!sent) return;
+  RemoveEntry(mac);
+  btnFindClick(this);
 }
 
 }  // namespace wendle::main

@@ -127,6 +127,37 @@ TEST_F(MainWebTest, ExportCancelledOrUnwritable) {
   EXPECT_EQ(form_->ListView->ItemCount(), 1);
 }
 
+TEST_F(MainWebTest, HiddenCommandGoesOnlyToAFamilyOneEntry) {
+  TDevInfo imagia = Device("00AABBCCDD01", "10.77.0.11", 80);
+  imagia.Family = kFamilyImagia;
+  TShiftState all;
+  all.ctrl = all.alt = all.shift = true;
+  bool handled = false;
+  // A family-2 entry: nothing is sent and the list stays.
+  TDevInfo moi = Device("CAM0009", "10.77.0.12", 80);
+  moi.Family = kFamilyMoi;
+  Add(moi);
+  form_->OnShortCut(form_, 68, all, handled);
+  EXPECT_TRUE(Drain().empty());
+  EXPECT_EQ(form_->ListView->ItemCount(), 1);
+  // A family-1 entry, but not all three shift keys, or another key: nothing.
+  Add(imagia);
+  TShiftState noShift = all;
+  noShift.shift = false;
+  form_->OnShortCut(form_, 68, noShift, handled);
+  form_->OnShortCut(form_, 69, all, handled);
+  EXPECT_TRUE(Drain().empty());
+  // Ctrl+Alt+Shift+D: the command goes out, the entry leaves and a new search starts.
+  form_->OnShortCut(form_, 68, all, handled);
+  EXPECT_FALSE(handled);
+  const auto sent = DrainWithSenders();
+  ASSERT_FALSE(sent.empty());
+  EXPECT_EQ(std::string(sent[0].first.begin(), sent[0].first.end()), "IMAGIAQUERY,3,00AABBCCDD01");
+  EXPECT_EQ(sent[0].second, form_->Receiver(0).Port());
+  EXPECT_GT(sent.size(), 1u);  // the burst of Find
+  EXPECT_EQ(form_->ListView->ItemCount(), 0);
+}
+
 TEST_F(MainWebTest, FirmwareDialogsFilterBinFiles) {
   EXPECT_NE(form_->OpenDialog1->Filter.find("|*.bin"), std::string::npos) << form_->OpenDialog1->Filter;
 }

@@ -21,12 +21,17 @@ Faults, to test the sender:
   --false-ack B[,B...]     at the first write of these blocks: the device answers with wrong
                            acknowledgements (short, other block byte, non-zero byte 15) instead
 
+Search (--answer-search): the text "uicam query" is answered with the device's record ("uiv2", a
+version, the MAC, the web port, the addresses of --ip, --gateway and --mask, and no strings), so
+that a finder lists the device.
+
 Probe page (--http-port): GET /image.jpg with "Authorization: Basic" and the Base64 text of
 user:password followed by one more "=". The right account gets a 200 answer that names the device
 kind ("vid=easy", or --kind other for a device of another kind); a wrong one gets 401.
 """
 import argparse
 import base64
+import ipaddress
 import json
 import os
 import socket
@@ -35,6 +40,21 @@ import threading
 import time
 
 ERASE, WRITE = b"uier", b"uiew"
+QUERY = b"uicam query"
+
+
+def search_record(o, http_port):
+    """The device's answer to a search: the 62-byte record with its fixed part only."""
+    record = bytearray(62)
+    record[0:4] = b"uiv2"
+    record[4:6] = b"\x01\x02"
+    record[8:14] = bytes.fromhex(o.mac)
+    record[14:16] = http_port.to_bytes(2, "big")
+    record[16:20] = ipaddress.IPv4Address(o.ip).packed
+    record[20:24] = ipaddress.IPv4Address(o.gateway).packed
+    record[24:28] = ipaddress.IPv4Address(o.mask).packed
+    record[52] = 54  # the strings (none here) begin at offset 62
+    return bytes(record)
 
 
 def numbers(text):
@@ -72,6 +92,10 @@ class Flash:
         reads it after the answer sees the packet counted."""
         answers = []  # (socket, bytes)
         o = self.o
+        if data == QUERY:
+            if o.answer_search:
+                sock.sendto(search_record(o, self.http_port), sender)
+            return
         if len(data) == 16 and data[:4] == ERASE and data[8:14] == self.mac:
             self.erases += 1
             self.reset()
@@ -189,6 +213,10 @@ def main():
     p.add_argument("--record", help="JSON state after every packet")
     p.add_argument("--image", help="the image put together so far")
     p.add_argument("--ready-file", help="receives the UDP and the HTTP port once the sockets are bound")
+    p.add_argument("--answer-search", action="store_true", help='answer "uicam query" with the record')
+    p.add_argument("--ip", default="127.0.0.1", help="the address the record gives")
+    p.add_argument("--gateway", default="0.0.0.0")
+    p.add_argument("--mask", default="255.255.255.0")
     o = p.parse_args()
 
     http_port = 0
@@ -202,6 +230,7 @@ def main():
     forger = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
     forger.bind((o.forge_from, 0))
     flash = Flash(o)
+    flash.http_port = http_port
     if o.ready_file:
         with open(o.ready_file + ".tmp", "w") as f:
             f.write("%d %d\n" % (sock.getsockname()[1], http_port))

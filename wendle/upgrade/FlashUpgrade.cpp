@@ -1,9 +1,10 @@
 #include "wendle/upgrade/FlashUpgrade.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 
 namespace wendle::upgrade {
@@ -37,9 +38,10 @@ bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>* bytes) {
   }
 }
 
+// A file (not a folder) of that name exists; the name is taken as fopen takes it.
 bool FileExists(const std::string& path) {
-  std::error_code ec;
-  return !path.empty() && std::filesystem::is_regular_file(std::filesystem::path(path), ec);
+  struct stat info {};
+  return !path.empty() && stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 }  // namespace

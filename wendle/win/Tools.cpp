@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include <algorithm>
@@ -180,10 +181,14 @@ bool TTools::HttpGet(const std::string& url, std::string& result, DWORD timeout_
   // its own; it owns its share of the job.
   auto job = std::make_shared<HttpGetJob>();
   if (!job->finished) return false;
-  std::thread([job, url, timeout_ms, header, deadline] {
-    RunHttpGet(url, timeout_ms, header, deadline, *job);
-    SetEvent(job->finished);
-  }).detach();
+  try {
+    std::thread([job, url, timeout_ms, header, deadline] {
+      RunHttpGet(url, timeout_ms, header, deadline, *job);
+      SetEvent(job->finished);
+    }).detach();
+  } catch (const std::system_error&) {
+    return false;  // no thread: no request
+  }
   const ULONGLONG now = GetTickCount64();
   WaitForSingleObject(job->finished, now < deadline ? static_cast<DWORD>(deadline - now) : 0);
   std::string answer;

@@ -242,11 +242,13 @@ TEST(FlashFirmwareUdp, MessagesOfEveryOutcome) {
   wrongMark[14] = 'Z';
   const std::string wrong = write("wrong.bin", wrongMark);
 
-  auto run = [&](const std::string& path, const std::string& mac, bool answer) {
+  // answer: 0 silent device, 1 a device that erases and acknowledges, 2 one that erases only.
+  auto run = [&](const std::string& path, const std::string& mac, int answer) {
     ScriptedChannel ch;
     ch.device = [&](const Bytes& p) -> std::vector<ScriptedChannel::Answer> {
-      if (!answer) return {};
+      if (answer == 0) return {};
       if (p.size() == 16) return {{"10.0.0.9", kOker}};
+      if (answer == 2) return {};
       return {{"10.0.0.9", Ack(p)}};
     };
     RecordedMessages m;
@@ -256,15 +258,16 @@ TEST(FlashFirmwareUdp, MessagesOfEveryOutcome) {
     return m.shown;
   };
   using V = std::vector<std::string>;
-  EXPECT_EQ(run(good, "00AABB0000F1", true), (V{"IDS_UPGRADESUCC|IDS_INFORMATION|64", "true"}));
-  EXPECT_EQ(run(scratch.File("missing.bin"), "00AABB0000F1", true), (V{"IDS_FILENOEXISTS|IDS_ERROR|16", "false"}));
-  EXPECT_EQ(run(scratch.Path(), "00AABB0000F1", true), (V{"IDS_FILENOEXISTS|IDS_ERROR|16", "false"}));
-  EXPECT_EQ(run(tiny, "00AABB0000F1", true), (V{"IDS_ERRFILE|IDS_ERROR|16", "false"}));
-  EXPECT_EQ(run(wrong, "00AABB0000F1", true), (V{"IDS_ERRFILE|IDS_ERROR|16", "false"}));
-  const V badMac = run(good, "00AABB00", true);
+  EXPECT_EQ(run(good, "00AABB0000F1", 1), (V{"IDS_UPGRADESUCC|IDS_INFORMATION|64", "true"}));
+  EXPECT_EQ(run(scratch.File("missing.bin"), "00AABB0000F1", 1), (V{"IDS_FILENOEXISTS|IDS_ERROR|16", "false"}));
+  EXPECT_EQ(run(scratch.Path(), "00AABB0000F1", 1), (V{"IDS_FILENOEXISTS|IDS_ERROR|16", "false"}));
+  EXPECT_EQ(run(tiny, "00AABB0000F1", 1), (V{"IDS_ERRFILE|IDS_ERROR|16", "false"}));
+  EXPECT_EQ(run(wrong, "00AABB0000F1", 1), (V{"IDS_ERRFILE|IDS_ERROR|16", "false"}));
+  const V badMac = run(good, "00AABB00", 1);
   ASSERT_EQ(badMac.size(), 2u);
   EXPECT_EQ(badMac[0].rfind("error:", 0), 0u);
-  EXPECT_EQ(run(good, "00AABB0000F1", false), (V{"IDS_UPGRADETIMEOUT|IDS_ERROR|16", "false"}));
+  EXPECT_EQ(run(good, "00AABB0000F1", 0), (V{"IDS_UPGRADETIMEOUT|IDS_ERROR|16", "false"}));
+  EXPECT_EQ(run(good, "00AABB0000F1", 2), (V{"IDS_WRITETIMEOUT|IDS_ERROR|16", "false"}));
 }
 
 }  // namespace

@@ -1,11 +1,14 @@
 #include "wendle/main/TestDriver.h"
 
+#include <commctrl.h>
+
 #include "wendle/main/UpgradeSoft_Pellin.h"
 #include "wendle/win/Dialogs.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <vector>
 
 namespace wendle::main {
@@ -24,7 +27,30 @@ int EnvInt(const char* name, int fallback) {
   return v.empty() ? fallback : std::atoi(v.c_str());
 }
 
-void WriteList(TfrmMain& form, const std::string& path, int tick) {
+// One Apply of the driver: the device by its Mac, the edits, and how it went.
+struct ApplyStep {
+  std::string mac, name, port;
+};
+
+std::vector<ApplyStep> ApplySteps() {
+  std::vector<ApplyStep> steps;
+  if (!Env("WENDLE_TEST_APPLY_MAC").empty()) steps.push_back({Env("WENDLE_TEST_APPLY_MAC"), Env("WENDLE_TEST_APPLY_NAME"), ""});
+  const std::string list = Env("WENDLE_TEST_APPLY_LIST");
+  std::size_t at = 0;
+  while (at < list.size()) {
+    std::size_t end = list.find(';', at);
+    if (end == std::string::npos) end = list.size();
+    const std::string entry = list.substr(at, end - at);
+    const std::size_t bar1 = entry.find('|');
+    const std::size_t bar2 = bar1 == std::string::npos ? std::string::npos : entry.find('|', bar1 + 1);
+    if (bar2 != std::string::npos)
+      steps.push_back({entry.substr(0, bar1), entry.substr(bar1 + 1, bar2 - bar1 - 1), entry.substr(bar2 + 1)});
+    at = end + 1;
+  }
+  return steps;
+}
+
+void WriteList(TfrmMain& form, const std::string& path, int tick, const std::vector<std::string>& applied) {
   std::ofstream out(path + ".tmp", std::ios::binary | std::ios::trunc);
   out << "tick " << tick << "\n";
   out << "adapter " << form.edCurIP->Text() << "\n";
@@ -34,23 +60,45 @@ void WriteList(TfrmMain& form, const std::string& path, int tick) {
     out << item->Caption() << '\t' << item->SubItem(0) << '\t' << item->SubItem(1) << '\t'
         << (record ? record->Mac : "") << "\n";
   }
+  for (int i = 0; i < form.ListView->ItemCount(); ++i) {
+    TListItem* item = form.ListView->Item(i);
+    const auto* r = static_cast<const TDevInfo*>(item->Data);
+    if (!r) continue;
+    out << "device\t" << r->Family << '\t' << item->Caption() << '\t' << r->Name << '\t' << r->IP << '\t' << r->Mask
+        << '\t' << r->Gateway << '\t' << r->HttpPort << '\t' << r->Version << '\t' << r->Mac << "\n";
+  }
+  for (const std::string& line : applied) out << line << "\n";
   out.close();
   MoveFileExA((path + ".tmp").c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING);
 }
 
-void ApplyTo(TfrmMain& form, const std::string& mac, const std::string& name) {
+// Applies the step when its device is listed: false when it is not (the step waits for a later tick).
+bool ApplyTo(TfrmMain& form, const ApplyStep& step, int tick, std::vector<std::string>& applied) {
   for (int i = 0; i < form.ListView->ItemCount(); ++i) {
     TListItem* item = form.ListView->Item(i);
     const auto* record = static_cast<const TDevInfo*>(item->Data);
-    if (!record || record->Mac != mac) continue;
+    if (!record || record->Mac != step.mac) continue;
     form.ListView->SetSelected(item);
     form.ShowSelectedDevice();
-    form.edName->SetText(name);
+    if (!step.name.empty()) form.edName->SetText(step.name);
+    if (!step.port.empty()) form.edPort->SetText(step.port);
     SetModalHook([](TForm& dialog) { dialog.SetModalResult(mrOk); });
     form.btnApplyClick(form.btnApply);
     SetModalHook(nullptr);
-    return;
+    // A sent configuration removes the entry and searches anew, which empties the list.
+    const bool kept = form.Devices().Find(step.mac) != nullptr;
+    applied.push_back("applied\t" + step.mac + "\t" + std::to_string(tick) + (kept ? "\tkept" : "\tsent"));
+    return true;
   }
+  return false;
+}
+
+void SaveListEnd(TfrmMain& form, const std::string& path) {
+  const int count = form.ListView->ItemCount();
+  if (count > 0) SendMessageA(form.ListView->Handle(), LVM_ENSUREVISIBLE, static_cast<WPARAM>(count - 1), FALSE);
+  UpdateWindow(form.Handle());
+  SaveWindowBitmap(form.Handle(), path);
+  if (count > 0) SendMessageA(form.ListView->Handle(), LVM_ENSUREVISIBLE, 0, FALSE);
 }
 
 // One scripted upgrade: at its tick the entry is selected and Upgrade pressed; the account dialog
@@ -212,11 +260,12 @@ bool SaveWindowBitmap(HWND window, const std::string& path) {
 void StartTestDriver(TfrmMain& form) {
   const std::string log = Env("WENDLE_TEST_LOG");
   const std::string shot = Env("WENDLE_TEST_SCREENSHOT");
-  const std::string applyMac = Env("WENDLE_TEST_APPLY_MAC");
+  const std::string shotEnd = Env("WENDLE_TEST_SCREENSHOT_END");
+  const std::vector<ApplyStep> steps = ApplySteps();
   const int quitTick = EnvInt("WENDLE_TEST_QUIT_TICK", -1);
   const std::string messages = Env("WENDLE_TEST_MESSAGES");
   const std::vector<ScriptedUpgrade> upgrades = ParseUpgrades(Env("WENDLE_TEST_UPGRADES"));
-  if (log.empty() && shot.empty() && applyMac.empty() && quitTick < 0 && messages.empty() && upgrades.empty()) return;
+  if (log.empty() && shot.empty() && steps.empty() && quitTick < 0 && messages.empty() && upgrades.empty()) return;
   if (!messages.empty()) {
     // Message boxes are answered at once (OK, or Yes to a question) and written to the file.
     SetMessageBoxHook([messages](const std::string& text, const std::string& caption, unsigned style) {
@@ -231,15 +280,17 @@ void StartTestDriver(TfrmMain& form) {
   }
   const int shotTick = EnvInt("WENDLE_TEST_SCREENSHOT_TICK", 3);
   const int applyTick = EnvInt("WENDLE_TEST_APPLY_TICK", 4);
-  const std::string applyName = Env("WENDLE_TEST_APPLY_NAME");
   auto original = form.Timer1->OnTimer;
   TfrmMain* f = &form;
+  auto next = std::make_shared<std::size_t>(0);
+  auto applied = std::make_shared<std::vector<std::string>>();
   form.Timer1->OnTimer = [=](TComponent* sender) {
     const int tick = f->Tick();
     if (original) original(sender);
-    if (!log.empty()) WriteList(*f, log, tick);
+    if (!log.empty()) WriteList(*f, log, tick, *applied);
     if (!shot.empty() && tick == shotTick) SaveWindowBitmap(f->Handle(), shot);
-    if (!applyMac.empty() && tick == applyTick) ApplyTo(*f, applyMac, applyName);
+    if (!shotEnd.empty() && tick == shotTick) SaveListEnd(*f, shotEnd);
+    if (*next < steps.size() && tick >= applyTick && ApplyTo(*f, steps[*next], tick, *applied)) ++*next;
     for (const ScriptedUpgrade& step : upgrades) {
       if (step.tick == tick) RunUpgrade(*f, step);
     }

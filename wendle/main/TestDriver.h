@@ -3,10 +3,17 @@
 // happens without them):
 //   WENDLE_TEST_LOG=file          after every timer tick the list is written to the file
 //                                 ("tick N", "adapter <IP of the chosen adapter>", then one line per
-//                                 entry: Mode TAB Name TAB IP TAB Mac)
-//   WENDLE_TEST_SCREENSHOT=file   the window as a BMP file, at tick WENDLE_TEST_SCREENSHOT_TICK (3)
+//                                 entry: Mode TAB Name TAB IP TAB Mac; then per entry "device" TAB Family
+//                                 TAB Mode TAB Name TAB IP TAB Mask TAB Gateway TAB HttpPort TAB Version
+//                                 TAB Mac; then one line per Apply made so far: "applied" TAB Mac TAB
+//                                 tick TAB "sent" or "kept")
+//   WENDLE_TEST_SCREENSHOT=file   the window as a BMP file, at tick WENDLE_TEST_SCREENSHOT_TICK (3);
+//   WENDLE_TEST_SCREENSHOT_END=f  and, at the same tick, with the list scrolled to its last entry
 //   WENDLE_TEST_APPLY_MAC=mac     at tick WENDLE_TEST_APPLY_TICK (4) that device is selected, its name
 //   WENDLE_TEST_APPLY_NAME=name   set and Apply pressed; the account dialog is answered with OK
+//   WENDLE_TEST_APPLY_LIST=list   from WENDLE_TEST_APPLY_TICK on, one Apply a tick, in order: entries
+//                                 "mac|name|port" separated by ";" (an empty name or port is left as
+//                                 shown); an entry whose device is not listed at its tick waits
 //   WENDLE_TEST_QUIT_TICK=n       the window closes at that tick
 //   WENDLE_TEST_MESSAGES=file     message boxes are answered at once (OK, Yes) and appended to the
 //                                 file as "caption|text" lines

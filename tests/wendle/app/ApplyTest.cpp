@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
 
 #include "tests/wendle/app/FakePanel.h"
@@ -7,6 +8,7 @@
 #include "wendle/app/Apply.h"
 #include "wendle/app/DeviceList.h"
 #include "wendle/families/Sq610Family.h"
+#include "wendle/families/UicamFamily.h"
 
 using namespace wendle::app;
 
@@ -262,6 +264,35 @@ TEST(Apply, Family6AddressRefusalAndNoChange) {
     EXPECT_TRUE(ApplyDevice(panel, services, &d, WendleSettings{}, "CID").sent);
     ASSERT_EQ(services.sockets[WendleEndpoint::MulticastSender].sent.size(), 1u);
     EXPECT_EQ(services.sockets[WendleEndpoint::MulticastSender].sent[0].host, "239.255.255.250");
+  }
+}
+
+// Family 3 through its registered writer: a stored reply whose strings start inside the fixed part
+// cannot be set, and Apply says so; a good one sends the patched record from the third receiver.
+TEST(Apply, Family3StoredReplyDecides) {
+  for (const std::uint8_t stringOffset : {50, 54}) {
+    FakePanel panel;
+    ScriptedServices services;
+    services.realWriters = true;
+    std::vector<std::uint8_t> reply(62, 0);
+    std::memcpy(reply.data(), "uiv2", 4);
+    reply[16] = 10, reply[19] = 77;
+    reply[52] = stringOffset;
+    TDevInfo d;
+    ASSERT_TRUE(ParseUiv2(reply.data(), reply.size(), &d));
+    ShowSelectedDevice(panel, &d);
+    panel["edPort"].text = "8081";
+    const bool good = stringOffset == 54;
+    EXPECT_EQ(ApplyDevice(panel, services, &d, WendleSettings{}, "").sent, good) << int(stringOffset);
+    EXPECT_EQ(services.messages, good ? std::vector<std::string>{}
+                                      : std::vector<std::string>{"IDS_CANNOTSET/IDS_ERROR/16"});
+    const auto& sent = services.sockets[WendleEndpoint::UdpServer3].sent;
+    ASSERT_EQ(sent.size(), good ? 1u : 0u);
+    if (good) {
+      EXPECT_EQ(sent[0].port, 10139);
+      EXPECT_EQ(std::string(sent[0].bytes.begin(), sent[0].bytes.begin() + 4), "uisp");
+      EXPECT_EQ(sent[0].bytes[14] * 256 + sent[0].bytes[15], 8081);
+    }
   }
 }
 

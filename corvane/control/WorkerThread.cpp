@@ -23,11 +23,21 @@ void WorkerThread::FreeHeapParams(Receiver receiver, UINT message, WPARAM wParam
 }
 
 bool WorkerThread::Start(int priority, Handler handler, ExitHook atExit) {
-  if (handle_) return false;
   auto shared = std::make_shared<Shared>();
-  shared->receiver = receiver_;
   shared->handler = std::move(handler);
   shared->atExit = std::move(atExit);
+  return Launch(priority, std::move(shared));
+}
+
+bool WorkerThread::StartBody(int priority, Body body) {
+  auto shared = std::make_shared<Shared>();
+  shared->body = std::move(body);
+  return Launch(priority, std::move(shared));
+}
+
+bool WorkerThread::Launch(int priority, std::shared_ptr<Shared> shared) {
+  if (handle_) return false;
+  shared->receiver = receiver_;
   shared->ready = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   if (!shared->ready) return false;
   auto* start = new ThreadStart{shared, shared.get()};
@@ -61,9 +71,13 @@ DWORD WINAPI WorkerThread::ThreadProc(void* parameter) {
     shared->accepting = true;
   }
   SetEvent(shared->ready);
-  while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
-    if (shared->handler) shared->handler(msg);
-    else FreeHeapParams(shared->receiver, msg.message, msg.wParam, msg.lParam);
+  if (shared->body) {
+    shared->body();
+  } else {
+    while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+      if (shared->handler) shared->handler(msg);
+      else FreeHeapParams(shared->receiver, msg.message, msg.wParam, msg.lParam);
+    }
   }
   {
     // From here no post reaches the queue; what is in it is freed.

@@ -25,6 +25,9 @@ class WorkerThread {
   using Handler = std::function<void(const MSG&)>;
   // Runs on the worker after its queue has been drained, just before it ends.
   using ExitHook = std::function<void()>;
+  // Runs on the worker in place of the message loop: it reads its queue itself and ends the
+  // thread when it returns.
+  using Body = std::function<void()>;
 
   explicit WorkerThread(Receiver receiver) : receiver_(receiver) {}
   ~WorkerThread();
@@ -33,6 +36,8 @@ class WorkerThread {
 
   // Starts the thread at `priority` and waits (bounded) until its queue exists.
   bool Start(int priority, Handler handler = {}, ExitHook atExit = {});
+  // Starts the thread at `priority` with a body of its own instead of the message loop.
+  bool StartBody(int priority, Body body);
 
   bool IsHeld() const { return handle_ != nullptr; }
   bool HasEnded() const;
@@ -60,9 +65,11 @@ class WorkerThread {
     Receiver receiver;
     Handler handler;
     ExitHook atExit;
+    Body body;
     HANDLE ready = nullptr;
   };
   static DWORD WINAPI ThreadProc(void* parameter);
+  bool Launch(int priority, std::shared_ptr<Shared> shared);
 
   Receiver receiver_;
   std::shared_ptr<Shared> shared_;

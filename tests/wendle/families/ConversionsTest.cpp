@@ -82,6 +82,16 @@ TEST(Utf8ToAnsi, Table) {
       {"e4 b8", ""},
       {"80 41", ""},                  // stray continuation byte
       {"f0 9f 98 80", ""},            // four-byte sequences are not decoded
+      {"c0 af", ""},                  // overlong "/"
+      {"c1 81", ""},                  // overlong "A"
+      {"e0 80 af", ""},               // overlong "/" in three bytes
+      {"e0 9f bf", ""},               // overlong U+07FF
+      {"ed a0 80", ""},               // surrogate U+D800
+      {"ed bf bf", ""},               // surrogate U+DFFF
+      {"61 ed b0 80 62", ""},         // a surrogate anywhere spoils the name
+      {"c2 a0", "\xa0"},             // the smallest two-byte character
+      {"e0 a0 80", "?"},              // the smallest three-byte character (U+0800)
+      {"ee 80 80", "?"},              // the first character after the surrogates (U+E000)
   };
   for (const auto& c : cases) {
     const auto bytes = FromHex(c.hex);

@@ -4,10 +4,12 @@
 #include "wendle/families/MoiFamily.h"
 #include "wendle/families/Sq610Family.h"
 #include "wendle/main/Main.h"
-#include "wendle/main/TestDriver.h"
+#include "TestDriver.h"
 #include "wendle/net/HisiDevicePost.h"
 #include "wendle/win/Dialogs.h"
+#include "wendle/lang/StrResourceData.h"
 #include "wendle/win/StrRes.h"
+#include "wendle/win/WinText.h"
 
 using namespace wendle::main;
 using namespace wendle::ui;
@@ -352,6 +354,42 @@ TEST_F(MainFormTest, UpdateTakesTheAdaptersNetworkAndApplies) {
   const auto sent = Drain();
   ASSERT_FALSE(sent.empty());
   EXPECT_EQ(sent[0], Bytes(expected, expected + kSq610DatagramSize));
+}
+
+// No caption is cut: in both editions every label, check and radio button holds its text in its
+// font within its rectangle (wrapped where a label may wrap).
+TEST_F(MainFormTest, EveryCaptionFitsItsControlInBothEditions) {
+  struct Edition {
+    const char* code;
+    const unsigned char* table;
+    size_t size;
+  };
+  for (const Edition& e : {Edition{"en", wendle::kEnglishLanguageTable, wendle::kEnglishLanguageTableSize},
+                           Edition{"cn", wendle::kChineseLanguageTable, wendle::kChineseLanguageTableSize}}) {
+    wendle::InstallLanguageTable(e.code, reinterpret_cast<const char*>(e.table), e.size);
+    wendle::ApplyLanguage(*form_, "frmMain");
+    form_->UpdateDeviceCount();
+    HDC dc = GetDC(form_->Handle());
+    for (size_t i = 0; i < form_->ComponentCount(); ++i) {
+      TComponent* c = form_->Components(i);
+      const bool label = c->Class() == ComponentClass::Label;
+      if (!label && c->Class() != ComponentClass::CheckBox && c->Class() != ComponentClass::RadioButton) continue;
+      auto* control = static_cast<TControl*>(c);
+      if (!control->Visible()) continue;
+      RECT client{};
+      GetClientRect(control->Handle(), &client);
+      if (!label) client.right -= 16;  // the box or circle in front of the text
+      const std::wstring text = ToWide(control->Caption());
+      HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(control->Handle(), WM_GETFONT, 0, 0)));
+      RECT need{0, 0, client.right, 0};
+      DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &need,
+                DT_CALCRECT | DT_NOPREFIX | (label ? DT_WORDBREAK : DT_SINGLELINE));
+      SelectObject(dc, old);
+      EXPECT_LE(need.right, client.right) << e.code << " " << c->Name() << " is too narrow";
+      EXPECT_LE(need.bottom, client.bottom) << e.code << " " << c->Name() << " is too low";
+    }
+    ReleaseDC(form_->Handle(), dc);
+  }
 }
 
 TEST_F(MainFormTest, WindowBitmapIsWritten) {

@@ -1,4 +1,4 @@
-#include "wendle/main/TestDriver.h"
+#include "TestDriver.h"
 
 #include <commctrl.h>
 
@@ -68,6 +68,66 @@ void WriteList(TfrmMain& form, const std::string& path, int tick, const std::vec
         << '\t' << r->Gateway << '\t' << r->HttpPort << '\t' << r->Version << '\t' << r->Mac << "\n";
   }
   for (const std::string& line : applied) out << line << "\n";
+  out.close();
+  MoveFileExA((path + ".tmp").c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING);
+}
+
+// A point of the window's own area (no child control within 2 pixels, at least 4 pixels inside its
+// edge, where a group box draws its frame), in the form's client coordinates; false when there is
+// none. Group boxes are searched below their caption.
+bool OwnPoint(HWND form, HWND window, int top, POINT* at) {
+  RECT r{};
+  GetClientRect(window, &r);
+  auto own = [&](int x, int y) {
+    return ChildWindowFromPointEx(window, POINT{x, y}, CWP_SKIPINVISIBLE | CWP_SKIPTRANSPARENT) == window;
+  };
+  for (int y = top + 4; y < r.bottom - 4; ++y) {
+    for (int x = 4; x < r.right - 4; ++x) {
+      bool clear = true;
+      for (int dy = -2; dy <= 2 && clear; dy += 2)
+        for (int dx = -2; dx <= 2 && clear; dx += 2) clear = own(x + dx, y + dy);
+      if (!clear) continue;
+      *at = POINT{x, y};
+      MapWindowPoints(window, form, at, 1);
+      return true;
+    }
+  }
+  return false;
+}
+
+// Where things are on the screen, for a test that reads the display itself.
+void WriteLayout(TfrmMain& form, const std::string& path) {
+  std::ofstream out(path + ".tmp", std::ios::binary | std::ios::trunc);
+  HWND root = form.Handle();
+  RECT client{};
+  GetClientRect(root, &client);
+  POINT origin{0, 0};
+  ClientToScreen(root, &origin);
+  out << "client " << origin.x << ' ' << origin.y << ' ' << client.right << ' ' << client.bottom << "\n";
+  POINT at{};
+  if (OwnPoint(root, root, 0, &at)) out << "background " << at.x << ' ' << at.y << "\n";
+  for (TGroupBox* box : {form.TeGroupBox1, form.TeGroupBox2, form.TeGroupBox3}) {
+    if (OwnPoint(root, box->Handle(), 16, &at)) out << "inside " << box->Name() << ' ' << at.x << ' ' << at.y << "\n";
+  }
+  auto text = [&](const std::string& name, HWND window, RECT r) {
+    MapWindowPoints(window, root, reinterpret_cast<POINT*>(&r), 2);
+    out << "text " << name << ' ' << r.left << ' ' << r.top << ' ' << r.right - r.left << ' ' << r.bottom - r.top
+        << "\n";
+  };
+  for (size_t i = 0; i < form.ComponentCount(); ++i) {
+    TComponent* c = form.Components(i);
+    if (c->Class() != ComponentClass::Label || !static_cast<TControl*>(c)->Visible()) continue;
+    RECT r{};
+    GetClientRect(static_cast<TControl*>(c)->Handle(), &r);
+    text(c->Name(), static_cast<TControl*>(c)->Handle(), r);
+  }
+  RECT r{};
+  GetClientRect(form.edName->Handle(), &r);
+  text(form.edName->Name(), form.edName->Handle(), r);
+  for (int i = 0; i < form.PageControl->PageCount(); ++i) {
+    if (SendMessageW(form.PageControl->Handle(), TCM_GETITEMRECT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&r)))
+      text(form.PageControl->Pages(i)->Name(), form.PageControl->Handle(), r);
+  }
   out.close();
   MoveFileExA((path + ".tmp").c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING);
 }
@@ -167,28 +227,28 @@ namespace {
 
 // Frames, labels and push buttons, which not every system paints on WM_PRINT.
 void DrawWhatPrintLeftOut(HWND control, HDC dc, int width, int height) {
-  char cls[32] = {};
-  GetClassNameA(control, cls, sizeof cls);
-  const LONG style = GetWindowLongA(control, GWL_STYLE);
+  wchar_t cls[32] = {};
+  GetClassNameW(control, cls, 32);
+  const LONG style = GetWindowLongW(control, GWL_STYLE);
   RECT rc{0, 0, width, height};
-  char text[256] = {};
-  GetWindowTextA(control, text, sizeof text);
-  HGDIOBJ oldFont = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(control, WM_GETFONT, 0, 0)));
+  wchar_t text[256] = {};
+  GetWindowTextW(control, text, 256);
+  HGDIOBJ oldFont = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)));
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, GetSysColor(IsWindowEnabled(control) ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
-  if (lstrcmpiA(cls, "Static") == 0) {
-    DrawTextA(dc, text, -1, &rc, DT_LEFT | DT_WORDBREAK | DT_NOPREFIX);
-  } else if (lstrcmpiA(cls, "Button") == 0 && ((style & 0x0F) == BS_PUSHBUTTON || (style & 0x0F) == BS_DEFPUSHBUTTON)) {
+  if (lstrcmpiW(cls, L"Static") == 0) {
+    DrawTextW(dc, text, -1, &rc, DT_LEFT | DT_WORDBREAK | DT_NOPREFIX);
+  } else if (lstrcmpiW(cls, L"Button") == 0 && ((style & 0x0F) == BS_PUSHBUTTON || (style & 0x0F) == BS_DEFPUSHBUTTON)) {
     DrawFrameControl(dc, &rc, DFC_BUTTON, DFCS_BUTTONPUSH);
-    DrawTextA(dc, text, -1, &rc, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
-  } else if (lstrcmpiA(cls, "Button") == 0 && ((style & 0x0F) == BS_AUTORADIOBUTTON || (style & 0x0F) == BS_RADIOBUTTON)) {
+    DrawTextW(dc, text, -1, &rc, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+  } else if (lstrcmpiW(cls, L"Button") == 0 && ((style & 0x0F) == BS_AUTORADIOBUTTON || (style & 0x0F) == BS_RADIOBUTTON)) {
     RECT box{0, (height - 13) / 2, 13, (height - 13) / 2 + 13};
-    const bool checked = SendMessageA(control, BM_GETCHECK, 0, 0) == BST_CHECKED;
+    const bool checked = SendMessageW(control, BM_GETCHECK, 0, 0) == BST_CHECKED;
     DrawFrameControl(dc, &box, DFC_BUTTON, DFCS_BUTTONRADIO | (checked ? DFCS_CHECKED : 0));
     RECT label{17, 0, width, height};
-    DrawTextA(dc, text, -1, &label, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+    DrawTextW(dc, text, -1, &label, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
   }
-  if (GetWindowLongA(control, GWL_EXSTYLE) & WS_EX_CLIENTEDGE) DrawEdge(dc, &rc, EDGE_SUNKEN, BF_RECT);
+  if (GetWindowLongW(control, GWL_EXSTYLE) & WS_EX_CLIENTEDGE) DrawEdge(dc, &rc, EDGE_SUNKEN, BF_RECT);
   SelectObject(dc, oldFont);
 }
 
@@ -206,7 +266,7 @@ void PrintChildren(HWND root, HWND parent, HDC dc) {
     const int saved = SaveDC(dc);
     SetViewportOrgEx(dc, r.left, r.top, nullptr);
     IntersectClipRect(dc, 0, 0, r.right - r.left, r.bottom - r.top);
-    SendMessageA(child, WM_PRINT, reinterpret_cast<WPARAM>(dc), PRF_NONCLIENT | PRF_CLIENT | PRF_ERASEBKGND);
+    SendMessageW(child, WM_PRINT, reinterpret_cast<WPARAM>(dc), PRF_NONCLIENT | PRF_CLIENT | PRF_ERASEBKGND);
     DrawWhatPrintLeftOut(child, dc, r.right - r.left, r.bottom - r.top);
     RestoreDC(dc, saved);
     PrintChildren(root, child, dc);
@@ -234,7 +294,7 @@ bool SaveWindowBitmap(HWND window, const std::string& path) {
   bool ok = false;
   if (bitmap && bits) {
     HGDIOBJ old = SelectObject(dc, bitmap);
-    SendMessageA(window, WM_PRINT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT | PRF_ERASEBKGND);
+    SendMessageW(window, WM_PRINT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT | PRF_ERASEBKGND);
     PrintChildren(window, window, dc);
     GdiFlush();
     SelectObject(dc, old);
@@ -260,12 +320,13 @@ bool SaveWindowBitmap(HWND window, const std::string& path) {
 void StartTestDriver(TfrmMain& form) {
   const std::string log = Env("WENDLE_TEST_LOG");
   const std::string shot = Env("WENDLE_TEST_SCREENSHOT");
+  const std::string layout = Env("WENDLE_TEST_LAYOUT");
   const std::string shotEnd = Env("WENDLE_TEST_SCREENSHOT_END");
   const std::vector<ApplyStep> steps = ApplySteps();
   const int quitTick = EnvInt("WENDLE_TEST_QUIT_TICK", -1);
   const std::string messages = Env("WENDLE_TEST_MESSAGES");
   const std::vector<ScriptedUpgrade> upgrades = ParseUpgrades(Env("WENDLE_TEST_UPGRADES"));
-  if (log.empty() && shot.empty() && steps.empty() && quitTick < 0 && messages.empty() && upgrades.empty()) return;
+  if (log.empty() && shot.empty() && layout.empty() && steps.empty() && quitTick < 0 && messages.empty() && upgrades.empty()) return;
   if (!messages.empty()) {
     // Message boxes are answered at once (OK, or Yes to a question) and written to the file.
     SetMessageBoxHook([messages](const std::string& text, const std::string& caption, unsigned style) {
@@ -289,6 +350,7 @@ void StartTestDriver(TfrmMain& form) {
     if (original) original(sender);
     if (!log.empty()) WriteList(*f, log, tick, *applied);
     if (!shot.empty() && tick == shotTick) SaveWindowBitmap(f->Handle(), shot);
+    if (!layout.empty() && tick == shotTick) WriteLayout(*f, layout);
     if (!shotEnd.empty() && tick == shotTick) SaveListEnd(*f, shotEnd);
     if (*next < steps.size() && tick >= applyTick && ApplyTo(*f, steps[*next], tick, *applied)) ++*next;
     for (const ScriptedUpgrade& step : upgrades) {

@@ -1,9 +1,10 @@
 #pragma once
 // The built-in filter of the two firmware file dialogs (the flash file of the main form and the
-// upgrade dialog's file): firmware package files "*.bin". Its description is Chinese in both
-// editions, in the GB2312 code page like the Chinese language table ("固件包文件").
+// upgrade dialog's file): firmware package files "*.bin". Each edition's language table replaces it
+// with its own text ("OpenDialog1.Filter" of both forms), the Chinese one in its code page, so that
+// the description shows in the edition's language on any system.
 namespace wendle::main {
 
-constexpr const char kFirmwareFilter[] = "\xB9\xCC\xBC\xFE\xB0\xFC\xCE\xC4\xBC\xFE (*.bin)|*.bin";
+constexpr const char kFirmwareFilter[] = "Firmware package files (*.bin)|*.bin";
 
 }  // namespace wendle::main

@@ -8,6 +8,7 @@
 #include "wendle/net/WinsockTcp.h"
 #include "wendle/upgrade/CameraProbe.h"
 #include "wendle/win/StrRes.h"
+#include "wendle/win/WinText.h"
 
 namespace wendle::main {
 
@@ -67,7 +68,8 @@ class TFlashMessages : public upgrade::IFlashMessages {
   int ShowResMessage(const std::string& textId, const std::string& captionId, unsigned style) override {
     return wendle::ShowResMessage(textId, captionId, style);
   }
-  void ShowError(const std::string& text) override { ShowPlainError(text); }
+  // The flash's own error texts name the file by its path, in the system's ANSI code page.
+  void ShowError(const std::string& text) override { ShowPlainError(AnsiToText(text)); }
   // A plain message box with an error's own text, as the application shows an error.
   static void ShowPlainError(const std::string& text) { ShowMessageBox(text, Application().Title, MB_ICONERROR); }
 };
@@ -130,7 +132,7 @@ bool TfrmMain::UpgradeByUdp() {
     probe = upgrade::ProbeCamera(connector, address, static_cast<std::uint16_t>(port), user, password);
   }
   if (probe.result == upgrade::kProbeUnreachable) {
-    TFlashMessages::ShowPlainError(probe.error);
+    TFlashMessages::ShowPlainError(AnsiToText(probe.error));  // the socket's error text from the system
     wendle::ShowResMessage("IDS_ERRCONNECT", "IDS_ERROR", app::kStyleStop);
     return false;
   }

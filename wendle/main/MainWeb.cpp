@@ -8,6 +8,7 @@
 #include "wendle/win/Shell.h"
 #include "wendle/win/StrRes.h"
 #include "wendle/win/Tools.h"
+#include "wendle/win/WinText.h"
 
 namespace wendle::main {
 
@@ -36,12 +37,12 @@ class TDdnsServices : public app::IDdnsServices {
   const TMainOptions& options_;
 };
 
-// The system's text for an error code.
+// The system's text for an error code, as a text of the forms.
 std::string SystemErrorText(DWORD code) {
-  char words[512] = {};
-  const DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, words,
-                                 sizeof words, nullptr);
-  std::string text(words, n);
+  wchar_t words[512] = {};
+  const DWORD n = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, words,
+                                 sizeof words / sizeof words[0], nullptr);
+  std::string text = FromWide(words, static_cast<int>(n));
   while (!text.empty() && (text.back() == '\r' || text.back() == '\n' || text.back() == ' ')) text.pop_back();
   return text.empty() ? "Error " + std::to_string(code) : text;
 }

@@ -7,6 +7,7 @@
 #include "wendle/main/FirmwareFilter.h"
 #include "wendle/upgrade/UploadRequest.h"
 #include "wendle/win/StrRes.h"
+#include "wendle/win/WinText.h"
 
 namespace wendle::main {
 
@@ -63,7 +64,8 @@ TfrmUpgradeSoft::TfrmUpgradeSoft(TComponent* owner) : TForm(owner, "frmUpgradeSo
 void TfrmUpgradeSoft::FormCreate(TComponent*) { ApplyLanguage(*this, "frmUpgradeSoft"); }
 
 void TfrmUpgradeSoft::BitBtn1Click(TComponent*) {
-  if (OpenDialog1->Execute()) Edit1->SetText(OpenDialog1->FileName);
+  // The chosen path (the system's ANSI code page) shown as a text of the form, and taken back so.
+  if (OpenDialog1->Execute()) Edit1->SetText(AnsiToText(OpenDialog1->FileName));
 }
 
 void TfrmUpgradeSoft::BitBtn3Click(TComponent*) { Close(); }
@@ -72,7 +74,7 @@ void TfrmUpgradeSoft::BitBtn2Click(TComponent*) {
   const auto kind = RadioButton1->Checked() ? upgradefiles::UpgradeKind::SysWare : upgradefiles::UpgradeKind::AppWare;
   const std::string path = upgrade::UpgradePath(kind, app::TrimText(UserName), app::TrimText(UserPwd));
   const std::string url = upgrade::UpgradeUrl(DeviceIP, DevicePort, path);
-  const std::string file = app::TrimText(Edit1->Text());
+  const std::string file = TextToAnsi(app::TrimText(Edit1->Text()));
   std::uint8_t head[4] = {};
   if (!ReadHead(file, head) || !upgrade::UploadFileKindAccepted(kind, head, sizeof head)) {
     ShowResMessage("IDS_ERRFILE", "IDS_ERROR", app::kStyleStop);

@@ -16,7 +16,8 @@ class TWinsockConnector : public upgrade::ITcpConnector {
                                                unsigned sendTimeoutMs, std::string* error) override;
 };
 
-// "Socket Error # <code>" followed by the system's text for the code, when it has one.
+// "Socket Error # <code>" followed by the system's text for the code, when it has one (in the
+// system's ANSI code page).
 std::string SocketErrorText(int code);
 
 }  // namespace wendle::net

@@ -110,7 +110,7 @@ LRESULT CALLBACK ParentProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR,
       if (found != Watches().end()) {
         const std::vector<TGraphicControl*> controls = found->second.controls;
         for (TGraphicControl* c : controls) {
-          if (c->Visible()) c->Repaint();
+          if (c->Visible()) c->PaintOverParent(false);
         }
       }
       return result;
@@ -127,8 +127,10 @@ LRESULT CALLBACK ParentProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR,
       break;
     case WM_CHAR:
     case WM_SYSCHAR: {
+      // The parent is a Unicode window: the character is UTF-16. Accelerators are ASCII characters
+      // of the caption; any other character is nobody's (its low byte could pass for a letter).
       auto found = Watches().find(hwnd);
-      if (found != Watches().end()) {
+      if (found != Watches().end() && wp < 0x80) {
         const std::vector<TGraphicControl*> controls = found->second.controls;
         for (TGraphicControl* c : controls) {
           if (c->Visible() && c->DialogChar(static_cast<char>(wp))) return 0;
@@ -213,12 +215,17 @@ void TGraphicControl::Invalidate() {
   if (visible_ && host) InvalidateRect(host, &bounds_, TRUE);
 }
 
-void TGraphicControl::Repaint() {
+void TGraphicControl::Repaint() { PaintOverParent(true); }
+
+void TGraphicControl::PaintOverParent(bool background) {
   HWND host = Parent() ? Parent()->Handle() : nullptr;
   if (!visible_ || !host) return;
   HDC dc = GetDC(host);
   if (!dc) return;
   const int saved = SaveDC(dc);
+  // Painted at once, outside the parent's paint: the control's area first gets the background it
+  // stands on, as the parent erases it, so that nothing of the picture before shows through.
+  if (background) FillRect(dc, &bounds_, Parent()->InheritedBackground(dc));
   SetViewportOrgEx(dc, bounds_.left, bounds_.top, nullptr);
   IntersectClipRect(dc, 0, 0, Width(), Height());
   Paint(dc);

@@ -34,8 +34,11 @@ class TGraphicControl : public TControl {
   // Invalidates the control's rectangle on its parent's window (erasing the background), when the
   // control is visible and the parent has a window.
   virtual void Invalidate();
-  // Paints the control now, on the parent's window.
+  // Paints the control now, on the parent's window, over the background it stands on.
   void Repaint();
+  // Draws the control on its parent's window: over what the parent has just painted (its WM_PAINT),
+  // or first over the parent's background (`background`).
+  void PaintOverParent(bool background);
   // Draws the control into `dc`, whose origin is the control's top-left corner.
   virtual void Paint(HDC dc) = 0;
 
@@ -47,7 +50,8 @@ class TGraphicControl : public TControl {
   virtual void MouseLeave() {}
   // Fires OnClick.
   virtual void Click();
-  // A character typed while the parent's window had the keyboard; true when the control took it.
+  // An ASCII character typed while the parent's window had the keyboard; true when the control took
+  // it.
   virtual bool DialogChar(char key);
   virtual void SysColorChanged() {}
   bool CapturesMouse() const { return capture_mouse_; }

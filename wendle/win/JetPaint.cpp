@@ -1,5 +1,7 @@
 #include "wendle/win/JetPaint.h"
 
+#include "wendle/win/WinText.h"
+
 namespace wendle::ui {
 
 void DrawTransparent(HDC dc, int width, int height, const TBitmap& image) {
@@ -30,16 +32,22 @@ void DrawTransparent(HDC dc, int width, int height, const TBitmap& image) {
 
 void DrawCaption(HDC dc, int width, int height, const std::string& caption, const FontSpec& font, bool pressed) {
   if (caption.empty()) return;
-  const std::string text = caption.substr(0, 255);
+  // Cut in characters, not bytes: a double-byte character of the edition's code page stays whole.
+  std::wstring text = ToWide(caption);
+  if (text.size() > kCaptionCharacters) {
+    std::size_t keep = kCaptionCharacters;
+    if (IS_HIGH_SURROGATE(text[keep - 1])) --keep;
+    text.resize(keep);
+  }
   const int pixels = -MulDiv(font.size, GetDeviceCaps(dc, LOGPIXELSY), 72);
-  HFONT handle = CreateFontA(pixels, 0, 0, 0, FW_NORMAL, 0, 0, 0, static_cast<DWORD>(font.charset), OUT_DEFAULT_PRECIS,
-                             CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, font.name.c_str());
+  HFONT handle = CreateFontW(pixels, 0, 0, 0, FW_NORMAL, 0, 0, 0, static_cast<DWORD>(font.charset), OUT_DEFAULT_PRECIS,
+                             CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, ToWide(font.name).c_str());
   HGDIOBJ old = SelectObject(dc, handle);
   const int mode = SetBkMode(dc, TRANSPARENT);
   const COLORREF color = SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
   RECT r{0, 0, width, height};
   if (pressed) OffsetRect(&r, 1, 1);
-  DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &r, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
+  DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &r, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
   SetTextColor(dc, color);
   SetBkMode(dc, mode);
   SelectObject(dc, old);

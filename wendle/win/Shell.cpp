@@ -7,6 +7,8 @@
 // After windows.h: the shell needs its types.
 #include <shellapi.h>
 
+#include "wendle/win/WinText.h"
+
 namespace wendle::ui {
 
 namespace {
@@ -18,7 +20,7 @@ void SetShellOpenHook(ShellOpenHook hook) { g_shell_open_hook = std::move(hook);
 bool ShellOpen(const std::string& address) {
   if (g_shell_open_hook) return g_shell_open_hook(address);
   const auto result = reinterpret_cast<INT_PTR>(
-      ShellExecuteA(nullptr, "open", address.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+      ShellExecuteW(nullptr, L"open", ToWide(address).c_str(), nullptr, nullptr, SW_SHOWNORMAL));
   return result > 32;
 }
 

@@ -6,7 +6,7 @@
 
 namespace wendle::ui {
 
-// Asks the shell to open the address; true when the shell took it.
+// Asks the shell to open the address (a text of the layer, WinText.h); true when the shell took it.
 bool ShellOpen(const std::string& address);
 
 using ShellOpenHook = std::function<bool(const std::string& address)>;

@@ -9,8 +9,6 @@
 #include <system_error>
 #include <thread>
 
-#include <algorithm>
-
 #include "wendle/base/Base64.h"
 #include "wendle/base/FileNames.h"
 #include "wendle/base/SplitString.h"

@@ -12,6 +12,7 @@
 #include "wendle/win/StrRes.h"
 #include "wendle/win/UJetCheckbox.h"
 #include "wendle/win/UjetButton.h"
+#include "wendle/win/WinText.h"
 
 namespace {
 
@@ -69,7 +70,7 @@ class JetTest : public ::testing::Test {
   }
   // A mouse message to the parent window at a point of the form.
   void Mouse(UINT msg, int x, int y) {
-    SendMessageA(form_->Handle(), msg, msg == WM_LBUTTONDOWN ? MK_LBUTTON : 0, MAKELPARAM(x, y));
+    SendMessageW(form_->Handle(), msg, msg == WM_LBUTTONDOWN ? MK_LBUTTON : 0, MAKELPARAM(x, y));
   }
   std::unique_ptr<TForm> form_;
 };
@@ -277,6 +278,79 @@ TEST_F(JetTest, LongCaptionIsDrawnAsItsFirst255Characters) {
   EXPECT_GE(Difference(*cut, *shorter, 160, 30).left, 0);  // one character less shows
 }
 
+// In the Chinese edition the caption is cut after 255 characters, not 255 bytes.
+TEST_F(JetTest, LongChineseCaptionIsCutInCharacters) {
+  SetTextCodePage(936);
+  auto* b = new TJetButton(form_.get(), form_.get(), "btnJet");
+  TBitmap up;
+  Picture(up, kWhite, 160, 30, kMagenta, 1);
+  b->SetBitmapUp(up);
+  std::string caption;
+  for (int i = 0; i < 300; ++i) caption += i % 2 ? "\xC9\xFD" : "\xBC\xB6";  // GB2312 characters
+  b->SetCaption(caption);
+  const auto whole = Paint(*b);
+  b->SetCaption(caption.substr(0, 2 * 255));
+  const auto cut = Paint(*b);
+  b->SetCaption(caption.substr(0, 2 * 254));
+  const auto shorter = Paint(*b);
+  SetTextCodePage(CP_ACP);
+  EXPECT_LT(Difference(*whole, *cut, 160, 30).left, 0);
+  EXPECT_GE(Difference(*cut, *shorter, 160, 30).left, 0);
+}
+
+// The Chinese edition's captions are drawn as Chinese whatever the system's ANSI code page is: the
+// same pixels as the Unicode text drawn in the same font asked for by its Unicode name. So in the
+// edition's own font (SimSun, GB2312 character set) and in a font of the default character set.
+TEST_F(JetTest, ChineseEditionCaptionsAreDrawnInChinese) {
+  auto* b = new TJetButton(form_.get(), form_.get(), "btnJet");
+  auto* c = new TJetCheckbox(form_.get(), form_.get(), "chkJet");
+  TBitmap up;
+  Picture(up, kWhite, 120, 40, kMagenta, 1);
+  b->SetBitmapUp(up);
+  c->SetBitmapUnchecked(up);
+  const auto plain = Paint(*b);
+  auto drawn = [&](const std::wstring& face, int charset, int size, const std::wstring& text) {
+    auto p = std::make_unique<Painted>();
+    p->canvas.Assign(plain->canvas);
+    HDC dc = p->canvas.Canvas();
+    HFONT font = CreateFontW(-MulDiv(size, GetDeviceCaps(dc, LOGPIXELSY), 72), 0, 0, 0, FW_NORMAL, 0, 0, 0,
+                             static_cast<DWORD>(charset), OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                             DEFAULT_PITCH | FF_DONTCARE, face.c_str());
+    HGDIOBJ old = SelectObject(dc, font);
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+    RECT r{0, 0, 120, 40};
+    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &r, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
+    SelectObject(dc, old);
+    DeleteObject(font);
+    return p;
+  };
+  const std::string gbUpgrade = "\xC9\xFD\xBC\xB6(&U)";
+  const std::wstring upgrade = L"\x5347\x7EA7(&U)";
+
+  // Through the language table: captions and the edition's font.
+  const std::string table = "[Form_frmJet]\r\nbtnJet.Caption=" + gbUpgrade + "\r\nchkJet.Caption=" + gbUpgrade + "\r\n";
+  wendle::InstallLanguageTable("cn", table.data(), table.size());
+  wendle::ApplyLanguage(*form_);
+  const auto button = Paint(*b);
+  const auto box = Paint(*c);
+  const int size = b->Font().Size();
+  EXPECT_EQ(b->Font().Charset(), 134);
+  const auto simsun = drawn(L"\x5B8B\x4F53", 134, size, upgrade);
+  EXPECT_LT(Difference(*button, *simsun, 120, 40).left, 0) << "the button's caption is not the Chinese text";
+  EXPECT_LT(Difference(*box, *simsun, 120, 40).left, 0) << "the check box's caption is not the Chinese text";
+
+  // A font of the default character set, the texts still of the edition's code page.
+  b->Font().Assign({"Tahoma", 1, 8});
+  const auto tahomaButton = Paint(*b);
+  wendle::InstallLanguageTable("en", "", 0);
+  const auto tahoma = drawn(L"Tahoma", 1, 8, upgrade);
+  // What the GB2312 bytes look like when taken as the system's code page: another picture.
+  const auto garbled = drawn(L"Tahoma", 1, 8, ToWideFrom(CP_ACP, gbUpgrade));
+  ASSERT_GE(Difference(*tahoma, *garbled, 120, 40).left, 0);
+  EXPECT_LT(Difference(*tahomaButton, *tahoma, 120, 40).left, 0) << "the caption is not the Chinese text";
+}
+
 TEST_F(JetTest, AcceleratorClicksWithoutInverting) {
   auto* c = new TJetCheckbox(form_.get(), form_.get(), "chkJet");
   c->SetCaption("&Go");
@@ -291,6 +365,19 @@ TEST_F(JetTest, AcceleratorClicksWithoutInverting) {
   EXPECT_TRUE(IsAccel('a', "Save &As"));
   EXPECT_FALSE(IsAccel('b', "A&&B"));
   EXPECT_FALSE(IsAccel('g', "Go"));
+}
+
+// The parent is a Unicode window: a character whose low byte is that of the accelerator is not it.
+TEST_F(JetTest, OnlyTheAcceleratorsOwnCharacterClicks) {
+  auto* c = new TJetCheckbox(form_.get(), form_.get(), "chkJet");
+  c->SetCaption("&Go");
+  int clicks = 0;
+  c->OnClick = [&](TComponent*) { ++clicks; };
+  SendMessageW(form_->Handle(), WM_CHAR, 0x0147, 0);  // U+0147, low byte "G"
+  SendMessageW(form_->Handle(), WM_CHAR, 0x6F47, 0);  // a CJK character, low byte "G"
+  EXPECT_EQ(clicks, 0);
+  SendMessageW(form_->Handle(), WM_CHAR, L'g', 0);
+  EXPECT_EQ(clicks, 1);
 }
 
 TEST_F(JetTest, LanguageTableSetsTheirCaptions) {
@@ -322,6 +409,32 @@ TEST_F(JetTest, ParentWindowPaintsThem) {
   EXPECT_TRUE(painted);
   EXPECT_TRUE(border);
   form_->Hide();
+}
+
+// Repainted at once (pressed), the control stands on its parent's background: where the new picture
+// is transparent, nothing of the picture before shows.
+TEST_F(JetTest, RepaintShowsTheParentsBackgroundWhereThePictureIsTransparent) {
+  auto* b = new TJetButton(form_.get(), form_.get(), "btnJet");
+  TBitmap up, down;
+  Picture(up, kRed, 30, 20, kWhite, 1);
+  Picture(down, kGreen, 30, 20, kWhite, 8);
+  b->SetBitmapUp(up);
+  b->SetBitmapDown(down);
+  b->SetBounds(40, 50, 0, 0);
+  form_->Show();
+  RedrawWindow(form_->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+  HDC dc = GetDC(form_->Handle());
+  const COLORREF background = GetPixel(dc, 5, 5);
+  const COLORREF before = GetPixel(dc, 43, 53);
+  Mouse(WM_LBUTTONDOWN, 55, 60);
+  const COLORREF pressedRing = GetPixel(dc, 43, 53), pressedCentre = GetPixel(dc, 55, 60);
+  Mouse(WM_LBUTTONUP, 55, 60);
+  ReleaseDC(form_->Handle(), dc);
+  form_->Hide();
+  EXPECT_EQ(before, kRed);
+  EXPECT_EQ(b->Look(), 0);
+  EXPECT_EQ(pressedCentre, kGreen);
+  EXPECT_EQ(pressedRing, background) << "the up picture shows through the pressed one";
 }
 
 }  // namespace

@@ -79,6 +79,7 @@ DEVICES = [
               "--ip", "10.77.0.19"]),
 ]
 MASK, GATEWAY = "255.255.255.0", "10.77.0.1"
+COMPUTER_IP = "10.77.0.1"
 MUTE = dict(ns="hdsmute", sim=["hds/hds_device.py", "--interface", "10.77.0.26", "--ip", "10.77.0.26",
                                "--no-join", "--device-id", "HDS-MUTE", "--mac", "00-AA-BB-CC-00-26"])
 HISI_SCRIPT = "Dev H|10.77.0.14|00AABBCC0004|80|5000|255.255.255.0|10.77.0.1|p10|10.77.0.1|7|99|0\n"
@@ -198,7 +199,8 @@ def records(work, key):
 
 
 def read_log(path):
-    """(tick, device lines as tuples, applied lines) of the list log, or None while it is being replaced."""
+    """(tick, device lines as tuples, applied lines, adapter address) of the list log, or None while it
+    is being replaced."""
     try:
         lines = open(path).read().splitlines()
     except OSError:
@@ -207,7 +209,8 @@ def read_log(path):
         return None
     devices = [tuple(l.split("\t")[1:]) for l in lines if l.startswith("device\t")]
     applied = [tuple(l.split("\t")[1:]) for l in lines if l.startswith("applied\t")]
-    return int(lines[0].split()[1]), devices, applied
+    adapter = next((l[len("adapter "):] for l in lines if l.startswith("adapter ")), "")
+    return int(lines[0].split()[1]), devices, applied, adapter
 
 
 def main():
@@ -227,7 +230,7 @@ def main():
         if seed_exe:
             subprocess.run(["ip", "netns", "exec", os.environ["NETNS_PC"], "wine", seed_exe, "--seed"],
                            env=wine_env({}), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
-        run(work, app, script, shots)
+        run(work, app, script, shots, seeded=bool(seed_exe))
     except Failure as e:
         print("FAILED: %s" % e, file=sys.stderr)
         return 1
@@ -244,7 +247,7 @@ def main():
     return 0
 
 
-def run(work, app, script, shots):
+def run(work, app, script, shots, seeded):
     log = os.path.join(work, "list.txt")
     applies = ";".join("%s|%s|%s" % (d["mac"], d["edit"][0], d["edit"][1]) for d in DEVICES)
     quit_tick = 26
@@ -263,12 +266,14 @@ def run(work, app, script, shots):
     seen = {}        # (family, mac) -> every distinct device line
     applied = {}     # mac -> (tick, outcome)
     first_tick = {}  # mac -> first tick its entry was listed
+    adapters = set()  # the addresses the adapter box showed
     while wendle.poll() is None:
         time.sleep(0.2)
         state = read_log(log)
         if not state:
             continue
-        tick, devices, done = state
+        tick, devices, done, adapter = state
+        adapters.add(adapter)
         for line in devices:
             seen.setdefault(line[-1], []).append((tick, line))
             first_tick.setdefault(line[-1], tick)
@@ -281,6 +286,11 @@ def run(work, app, script, shots):
     output = open(os.path.join(work, "wendle.out")).read()
     check(status == 0, "Wendle ended with %d: %s" % (status, output))
     check("Unhandled" not in output, "Wendle crashed: " + output)
+    # The computer namespace has more adapters (the bridge and a link per device) than a small
+    # adapter buffer holds: the box still shows the bridge's address (the adapters' registry keys
+    # are those the seeding program wrote).
+    if seeded:
+        check(adapters == {COMPUTER_IP}, "the adapter box showed %s, not %s" % (sorted(adapters), COMPUTER_IP))
     verify(work, seen, applied)
     for name in ("window", "window-end"):
         bmp = os.path.join(work, name + ".bmp")

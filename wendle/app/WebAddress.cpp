@@ -1,5 +1,7 @@
 #include "wendle/app/WebAddress.h"
 
+#include "wendle/app/DdnsCheck.h"
+
 namespace wendle::app {
 
 std::string InnerUrl(const TDevInfo& device) {
@@ -18,6 +20,22 @@ std::string OuterUrl(const TDevInfo& device) {
   std::string url = "http://" + device.DdnsUser + rest;
   if (device.PortInUrl == 1 && device.HttpPort != 80) url += ":" + std::to_string(device.HttpPort);
   return url;
+}
+
+bool IsOpenableWebAddress(const std::string& url) {
+  const std::string scheme = "http://";
+  if (url.compare(0, scheme.size(), scheme) != 0) return false;
+  const std::string rest = url.substr(scheme.size());
+  const std::size_t colon = rest.find(':');
+  const std::string host = rest.substr(0, colon);
+  if (!IsHostName(host)) return false;
+  if (colon == std::string::npos) return true;
+  const std::string port = rest.substr(colon + 1);
+  if (port.empty() || port.size() > 5) return false;
+  for (char c : port) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
 }
 
 }  // namespace wendle::app

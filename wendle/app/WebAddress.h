@@ -15,4 +15,8 @@ std::string InnerUrl(const TDevInfo& device);
 // Empty when DdnsHost or DdnsUser is empty.
 std::string OuterUrl(const TDevInfo& device);
 
+// True for an address that may be handed to the shell: "http://", a host that is a dotted address
+// or a name of letters, digits, dots and hyphens, and at most ":" with a port number after it.
+bool IsOpenableWebAddress(const std::string& url);
+
 }  // namespace wendle::app

@@ -3,7 +3,9 @@
 #include <exception>
 
 #include "wendle/app/DetailPanel.h"
+#include "wendle/app/DeviceExport.h"
 #include "wendle/main/AuthInput.h"
+#include "wendle/main/FirmwareFilter.h"
 #include "wendle/net/HisiDevicePost.h"
 #include "wendle/win/StrRes.h"
 #include "wendle/win/Tools.h"
@@ -43,6 +45,7 @@ TfrmMain::TfrmMain(TComponent* owner, TMainOptions options)
   OnShow = [this](TComponent* s) { FormShow(s); };
   OnClose = [this](TComponent* s, TCloseAction& a) { FormClose(s, a); };
   OnDestroy = [this](TComponent* s) { FormDestroy(s); };
+  OnShortCut = [this](TComponent* s, int key, TShiftState shift, bool& handled) { FormShortCut(s, key, shift, handled); };
 }
 
 TfrmMain::~TfrmMain() {
@@ -51,6 +54,8 @@ TfrmMain::~TfrmMain() {
   Timer1->OnTimer = nullptr;
   ListView->OnSelectItem = nullptr;
   ListView->OnCompare = nullptr;
+  ListView->OnDblClick = nullptr;
+  OnShortCut = nullptr;
   if (!stopped_) {
     TCloseAction action = TCloseAction::caFree;
     FormClose(this, action);
@@ -71,7 +76,9 @@ void TfrmMain::CreateComponents() {
   Timer1->OnTimer = [this](TComponent* s) { Timer1Timer(s); };
   SkinData1 = new TSkinData(this, "SkinData1");
   SaveDialog1 = new TSaveDialog(this, "SaveDialog1");
+  SaveDialog1->Filter = app::kExportFilter;
   OpenDialog1 = new TOpenDialog(this, "OpenDialog1");
+  OpenDialog1->Filter = kFirmwareFilter;
 
   // Computer adapter box.
   TeGroupBox1 = Place(new TGroupBox(this, this, "TeGroupBox1", "Current Computer"), 8, 4, 300, 196);
@@ -109,8 +116,10 @@ void TfrmMain::CreateComponents() {
   ListView->OnSelectItem = [this](TComponent* s, TListItem* i, bool sel) { ListViewSelectItem(s, i, sel); };
   ListView->OnColumnClick = [this](TComponent* s, int c) { ListViewColumnClick(s, c); };
   ListView->OnCompare = [this](TComponent* s, TListItem* a, TListItem* b, int& c) { ListViewCompare(s, a, b, c); };
+  ListView->OnDblClick = [this](TComponent* s) { spbOpenClick(s); };
   lblDevNum = Place(new TLabel(this, TeGroupBox2, "lblDevNum", "Count:0"), 10, 168, 120, 16);
   spbExport = Place(new TButton(this, TeGroupBox2, "spbExport", "&Export", true), 212, 164, 80, 22);
+  spbExport->OnClick = [this](TComponent* s) { btnExportClick(s); };
 
   // Device details.
   TeGroupBox3 = Place(new TGroupBox(this, this, "TeGroupBox3", "Equipment Information"), 316, 4, 321, 392);
@@ -155,12 +164,16 @@ void TfrmMain::CreateComponents() {
   edUrl = Place(new TEdit(this, g, "edUrl"), 104, 232, 140, 21);
   edUrl->SetReadOnly(true);
   spbOpen = Place(new TButton(this, g, "spbOpen", "Open", true), 248, 232, 44, 21);
+  spbOpen->OnClick = [this](TComponent* s) { spbOpenClick(s); };
   label(Label6, "Label6", "Outer access:", 256);
   edOuterUrl = Place(new TEdit(this, g, "edOuterUrl"), 104, 256, 188, 21);
   edOuterUrl->SetReadOnly(true);
   spbCheckOuterUrl = Place(new TButton(this, g, "spbCheckOuterUrl", "Check", true), 104, 280, 60, 21);
   spbOpenOuterUrl = Place(new TButton(this, g, "spbOpenOuterUrl", "Open", true), 170, 280, 60, 21);
+  spbCheckOuterUrl->OnClick = [this](TComponent* s) { spbCheckOuterUrlClick(s); };
+  spbOpenOuterUrl->OnClick = [this](TComponent* s) { spbOpenOuterUrlClick(s); };
   btnUpgrade = Place(new TButton(this, g, "btnUpgrade", "Upgrade"), 104, 310, 80, 24);
+  btnUpgrade->OnClick = [this](TComponent* s) { btnUpgradeClick(s); };
   btnUpgrade->SetVisible(false);
 
   g = tabOther;

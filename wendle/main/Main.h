@@ -2,11 +2,13 @@
 // TfrmMain: Wendle's one window. It owns the device list, the computer's adapters, the network
 // endpoints (five UDP receivers, the multicast receiver and sender, the closed library binding),
 // sends the search burst and hands every received datagram to the family readers.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "wendle/app/Apply.h"
+#include "wendle/app/DdnsCheck.h"
 #include "wendle/app/DeviceList.h"
 #include "wendle/app/SearchBurst.h"
 #include "wendle/app/Settings.h"
@@ -15,6 +17,7 @@
 #include "wendle/main/UdpReceiver.h"
 #include "wendle/net/FindHisi.h"
 #include "wendle/net/NetCard.h"
+#include "wendle/upgrade/FlashUpgrade.h"
 #include "wendle/win/ComCtrls.h"
 #include "wendle/win/Dialogs.h"
 #include "wendle/win/ExtCtrls.h"
@@ -35,6 +38,11 @@ struct TMainOptions {
   // The closed library's path (empty: its folder beside the program).
   std::string libraryPath;
   bool timerEnabled = true;
+  // The dynamic-DNS check's time-out per request; tests shorten it.
+  unsigned ddnsTimeoutMs = app::kDdnsRequestTimeoutMs;
+  // Tests point the check's requests at a loopback server (unset: the addresses as built).
+  std::function<std::string(const std::string& url)> urlRewrite;
+  upgrade::FlashTiming flashTiming;
 };
 
 // Start ports of the five UDP receivers, in binding order.
@@ -59,6 +67,16 @@ class TfrmMain : public ui::TForm, public app::IApplyServices, public app::ISear
   void ListViewSelectItem(ui::TComponent* sender, ui::TListItem* item, bool selected);
   void ListViewColumnClick(ui::TComponent* sender, int column);
   void ListViewCompare(ui::TComponent* sender, ui::TListItem* a, ui::TListItem* b, int& compare);
+  void spbOpenClick(ui::TComponent* sender);
+  void spbOpenOuterUrlClick(ui::TComponent* sender);
+  void spbCheckOuterUrlClick(ui::TComponent* sender);
+  void btnExportClick(ui::TComponent* sender);
+  void btnUpgradeClick(ui::TComponent* sender);
+  // Ctrl+Alt+Shift+D on a family-1 entry sends that family's command 3; the key is not taken.
+  void FormShortCut(ui::TComponent* sender, int key, ui::TShiftState shift, bool& handled);
+  // The two upgrade flows; true when the device took the firmware.
+  bool UpgradeByHttp();
+  bool UpgradeByUdp();
 
   bool SendSearchQueries(int tick, bool withLibrary);
   void IdUDPServer1UDPRead(TUdpEndpoint& binding, const std::vector<std::uint8_t>& data, const std::string& peerIp,
@@ -128,6 +146,7 @@ class TfrmMain : public ui::TForm, public app::IApplyServices, public app::ISear
   void SelectFirstWhenNoneSelected(bool added);
   void LoadLogo();
   void StopEndpoints();
+  void OpenAddress(const std::string& address);
 
   TMainOptions options_;
   TMessageWindow messages_;

@@ -134,4 +134,23 @@ bool TUdpEndpoint::Receive(std::vector<std::uint8_t>& data, std::string& senderI
   return true;
 }
 
+long TUdpEndpoint::ReceiveWithin(std::uint8_t* data, std::size_t size, unsigned timeoutMs, std::string* senderIp) {
+  if (socket_ == INVALID_SOCKET || size > INT_MAX) return -1;
+  fd_set set;
+  FD_ZERO(&set);
+  FD_SET(socket_, &set);
+  timeval tv{static_cast<long>(timeoutMs / 1000), static_cast<long>((timeoutMs % 1000) * 1000)};
+  if (select(0, &set, nullptr, nullptr, &tv) <= 0) return -1;
+  sockaddr_in from{};
+  int fromSize = sizeof from;
+  const int got = recvfrom(socket_, reinterpret_cast<char*>(data), static_cast<int>(size), 0,
+                           reinterpret_cast<sockaddr*>(&from), &fromSize);
+  // A datagram longer than the buffer arrives cut (WSAEMSGSIZE) and is still one datagram.
+  if (got < 0 && WSAGetLastError() != WSAEMSGSIZE) return -1;
+  char text[INET_ADDRSTRLEN] = {};
+  inet_ntop(AF_INET, &from.sin_addr, text, sizeof text);
+  *senderIp = text;
+  return got < 0 ? static_cast<long>(size) : got;
+}
+
 }  // namespace wendle::main

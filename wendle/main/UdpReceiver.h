@@ -49,6 +49,9 @@ class TUdpEndpoint : public IDatagramSocket, public TUdpBindTarget {
 
   // Reads one waiting datagram. False when there is none or it is longer than the buffer (dropped).
   bool Receive(std::vector<std::uint8_t>& data, std::string& senderIp, std::uint16_t& senderPort);
+  // Waits at most timeoutMs for one datagram and reads up to `size` bytes of it: its size, or -1 when
+  // none came (the flash exchange, which reads on this socket while the window is blocked).
+  long ReceiveWithin(std::uint8_t* data, std::size_t size, unsigned timeoutMs, std::string* senderIp);
 
  private:
   bool Watch();

@@ -13,8 +13,6 @@ const char kNetworkConnectionsKey[] =
 
 namespace {
 
-constexpr DWORD kAdapterBufferSize = 5120;
-
 // One opened HKEY_LOCAL_MACHINE key, closed when it goes.
 class RegKey {
  public:
@@ -141,12 +139,26 @@ void ReadAdapters(TAdapterList& list) {
   }
 }
 
+std::vector<unsigned char> ReadAdapterInfoList(const AdapterInfoGetter& get) {
+  constexpr int kAttempts = 4;
+  std::vector<unsigned char> buffer(kAdapterInfoFirstSize);  // new[] memory: aligned for the records
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    unsigned long size = static_cast<unsigned long>(buffer.size());
+    const unsigned long result = get(buffer.data(), &size);
+    if (result == ERROR_SUCCESS) return buffer;
+    // Too small: once more with the size asked for, unless it is no larger or beyond reason.
+    if (result != ERROR_BUFFER_OVERFLOW || size <= buffer.size() || size > kAdapterInfoSizeLimit) break;
+    buffer.assign(size, 0);
+  }
+  return {};
+}
+
 bool ReadAdaptersNt(TAdapterList& list) {
-  // A fixed buffer: an adapter list that does not fit adds nothing.
-  alignas(IP_ADAPTER_INFO) unsigned char buffer[kAdapterBufferSize];
-  ULONG size = kAdapterBufferSize;
-  auto* first = reinterpret_cast<IP_ADAPTER_INFO*>(buffer);
-  if (GetAdaptersInfo(first, &size) != ERROR_SUCCESS) return false;
+  std::vector<unsigned char> buffer = ReadAdapterInfoList([](void* into, unsigned long* size) {
+    return GetAdaptersInfo(static_cast<IP_ADAPTER_INFO*>(into), size);
+  });
+  if (buffer.empty()) return false;
+  const auto* first = reinterpret_cast<const IP_ADAPTER_INFO*>(buffer.data());
   for (const IP_ADAPTER_INFO* adapter = first; adapter; adapter = adapter->Next) {
     std::unique_ptr<TNET_CARD> card = ReadNtAdapter(*adapter);
     if (card && HasAddress(*card)) list.push_back(std::move(card));

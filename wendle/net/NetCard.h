@@ -3,6 +3,7 @@
 // registry keys (Windows NT 4.0 and later) or from the registry alone (Windows 9x).
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,6 +28,14 @@ int OsKind();
 
 // Appends the computer's adapters with an address (kind 2 and 4; the other kinds add nothing).
 void ReadAdapters(TAdapterList& list);
+// The IP Helper adapter list as GetAdaptersInfo (`get`, tests pass their own) fills it: a buffer of
+// 5120 bytes first, then of the size the list asks for, so that every adapter is there however many
+// there are (a list that grows between the calls is asked for again, a few times, up to 1 MiB).
+// Empty when the list cannot be read.
+using AdapterInfoGetter = std::function<unsigned long(void* buffer, unsigned long* size)>;
+std::vector<unsigned char> ReadAdapterInfoList(const AdapterInfoGetter& get);
+constexpr unsigned long kAdapterInfoFirstSize = 5120;
+constexpr unsigned long kAdapterInfoSizeLimit = 1024 * 1024;
 bool ReadAdaptersNt(TAdapterList& list);
 bool ReadAdapters9x(TAdapterList& list);
 void FreeAdapters(TAdapterList& list);

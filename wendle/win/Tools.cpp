@@ -3,6 +3,12 @@
 #include <objbase.h>
 #include <wininet.h>
 
+#include <algorithm>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
 #include "wendle/base/Base64.h"
 #include "wendle/base/FileNames.h"
 #include "wendle/base/SplitString.h"
@@ -91,19 +97,29 @@ struct InternetHandle {
     if (h) InternetCloseHandle(h);
   }
 };
-}  // namespace
 
-bool TTools::HttpGet(const std::string& url, std::string& result, DWORD timeout_ms, const std::string& user,
-                     const std::string& password) {
-  result.clear();
+// One GET as it goes: the bytes read so far, shared by the caller and the thread that reads them.
+struct HttpGetJob {
+  std::mutex lock;
+  std::string answer;
+  HANDLE finished = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  ~HttpGetJob() {
+    if (finished) CloseHandle(finished);
+  }
+};
+
+// The GET itself, on its own thread: opens the URL, then reads until the peer closes (no more data),
+// the limit, an error such as the time-out, or the deadline. A reply that arrives in several TCP
+// segments is read whole. Each wait for bytes is bounded by what is left of the deadline and only
+// bytes already there are read, so the reading itself stops at the deadline.
+void RunHttpGet(const std::string& url, DWORD timeout_ms, const std::string& header, ULONGLONG deadline,
+                HttpGetJob& job) {
   InternetHandle session;
   session.h = InternetOpenA("MyIP", INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0);
-  if (!session.h) return false;
+  if (!session.h) return;
   InternetSetOptionA(session.h, INTERNET_OPTION_CONNECT_TIMEOUT, &timeout_ms, sizeof(timeout_ms));
   InternetSetOptionA(session.h, INTERNET_OPTION_RECEIVE_TIMEOUT, &timeout_ms, sizeof(timeout_ms));
   InternetSetOptionA(session.h, INTERNET_OPTION_DATA_RECEIVE_TIMEOUT, &timeout_ms, sizeof(timeout_ms));
-  std::string header;
-  if (!user.empty() || !password.empty()) header = "Authorization: Basic " + EncodeBase64(user + ":" + password) + "\r\n";
   // The URL is opened as connection + request (what InternetOpenUrl does for HTTP) so that the time-outs
   // can be set on the request handle itself: not every WinInet passes the session's values down.
   InternetHandle connection, request;
@@ -120,35 +136,70 @@ bool TTools::HttpGet(const std::string& url, std::string& result, DWORD timeout_
   if (InternetCrackUrlA(url.c_str(), 0, 0, &parts) &&
       (parts.nScheme == INTERNET_SCHEME_HTTP || parts.nScheme == INTERNET_SCHEME_HTTPS)) {
     connection.h = InternetConnectA(session.h, host, parts.nPort, nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, 0);
-    if (!connection.h) return false;
+    if (!connection.h) return;
     const std::string object = std::string(path[0] ? path : "/") + extra;
     request.h = HttpOpenRequestA(connection.h, "GET", object.c_str(), nullptr, nullptr, nullptr,
                                  flags | (parts.nScheme == INTERNET_SCHEME_HTTPS ? INTERNET_FLAG_SECURE : 0), 0);
-    if (!request.h) return false;
+    if (!request.h) return;
     InternetSetOptionA(request.h, INTERNET_OPTION_CONNECT_TIMEOUT, &timeout_ms, sizeof(timeout_ms));
     InternetSetOptionA(request.h, INTERNET_OPTION_SEND_TIMEOUT, &timeout_ms, sizeof(timeout_ms));
     InternetSetOptionA(request.h, INTERNET_OPTION_RECEIVE_TIMEOUT, &timeout_ms, sizeof(timeout_ms));
     if (!HttpSendRequestA(request.h, header.empty() ? nullptr : header.c_str(),
                           header.empty() ? 0 : static_cast<DWORD>(header.size()), nullptr, 0)) {
-      return false;
+      return;
     }
   } else {
     request.h = InternetOpenUrlA(session.h, url.c_str(), header.empty() ? nullptr : header.c_str(),
                                  header.empty() ? 0 : static_cast<DWORD>(header.size()), flags, 0);
-    if (!request.h) return false;
+    if (!request.h) return;
   }
-  // Read until the peer closes (a read of 0 bytes), the limit, or an error such as the time-out: a reply
-  // that arrives in several TCP segments is read whole.
-  std::string answer(kHttpGetLimit, '\0');
+  std::vector<char> chunk(64 * 1024);
   size_t total = 0;
-  while (total < kHttpGetLimit) {
+  while (total < TTools::kHttpGetLimit) {
+    const ULONGLONG now = GetTickCount64();
+    if (now >= deadline) break;
+    DWORD left = static_cast<DWORD>(deadline - now);
+    InternetSetOptionA(request.h, INTERNET_OPTION_RECEIVE_TIMEOUT, &left, sizeof(left));
+    DWORD available = 0;
+    if (!InternetQueryDataAvailable(request.h, &available, 0, 0) || available == 0) break;
+    const DWORD want = static_cast<DWORD>(std::min<size_t>({available, chunk.size(), TTools::kHttpGetLimit - total}));
     DWORD got = 0;
-    const DWORD want = static_cast<DWORD>(kHttpGetLimit - total);
-    if (!InternetReadFile(request.h, &answer[total], want, &got) || got == 0) break;
+    if (!InternetReadFile(request.h, chunk.data(), want, &got) || got == 0) break;
+    std::lock_guard<std::mutex> guard(job.lock);
+    job.answer.append(chunk.data(), got);
     total += got;
   }
-  if (total == 0) return false;
-  answer.resize(total);
+}
+}  // namespace
+
+bool TTools::HttpGet(const std::string& url, std::string& result, DWORD timeout_ms, const std::string& user,
+                     const std::string& password) {
+  result.clear();
+  const ULONGLONG deadline = GetTickCount64() + timeout_ms;
+  std::string header;
+  if (!user.empty() || !password.empty()) header = "Authorization: Basic " + EncodeBase64(user + ":" + password) + "\r\n";
+  // The caller waits for the answer no longer than the time-out in all: WinInet's own time-outs bound
+  // each single wait only, and a server that sends its header or answer a byte at a time would hold a
+  // reading caller for ever. A thread that is still waiting inside WinInet at the deadline ends on
+  // its own; it owns its share of the job.
+  auto job = std::make_shared<HttpGetJob>();
+  if (!job->finished) return false;
+  try {
+    std::thread([job, url, timeout_ms, header, deadline] {
+      RunHttpGet(url, timeout_ms, header, deadline, *job);
+      SetEvent(job->finished);
+    }).detach();
+  } catch (const std::system_error&) {
+    return false;  // no thread: no request
+  }
+  const ULONGLONG now = GetTickCount64();
+  WaitForSingleObject(job->finished, now < deadline ? static_cast<DWORD>(deadline - now) : 0);
+  std::string answer;
+  {
+    std::lock_guard<std::mutex> guard(job->lock);
+    answer = job->answer;
+  }
+  if (answer.empty()) return false;
   const size_t nul = answer.find('\0');
   result = nul == std::string::npos ? answer : answer.substr(0, nul);
   return true;

@@ -30,7 +30,8 @@ class TTools {
   static std::string ModulePath();
   static std::string AppPath();
   // One HTTP GET: true and the answer's text (up to its first NUL) when any answer bytes arrived. The
-  // answer is read until the peer closes, 512000 bytes or the time-out. The HTTP status is not examined.
+  // answer is read until the peer closes, 512000 bytes or the time-out, which bounds each wait and also
+  // the whole call (connect, header and answer together). The HTTP status is not examined.
   static bool HttpGet(const std::string& url, std::string& result, DWORD timeout_ms, const std::string& user = "",
                       const std::string& password = "");
   // A new GUID in its upper-case text form without braces (36 characters).

@@ -45,4 +45,10 @@ std::string AnsiToText(const std::string& ansi) {
   return FromWide(ToWideFrom(CP_ACP, ansi));
 }
 
+std::string TextToAnsi(const std::string& text) {
+  if (TextCodePage() == CP_ACP || TextCodePage() == GetACP()) return text;
+  const std::wstring wide = ToWide(text);
+  return FromWideTo(CP_ACP, wide.c_str(), static_cast<int>(wide.size()));
+}
+
 }  // namespace wendle::ui

@@ -28,6 +28,9 @@ inline std::string FromWide(const std::wstring& text) { return FromWide(text.c_s
 std::string WideToText(const std::u16string& text);
 // A text of the system's ANSI code page (registry, IP Helper, file names) in the layer's code page.
 std::string AnsiToText(const std::string& ansi);
+// A text of the layer's code page in the system's ANSI code page: a path shown in or typed into a
+// control, for the A file functions.
+std::string TextToAnsi(const std::string& text);
 
 // Conversions with a given code page.
 std::wstring ToWideFrom(UINT code_page, const std::string& text);

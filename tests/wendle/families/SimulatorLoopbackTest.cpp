@@ -5,13 +5,10 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <signal.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -19,6 +16,7 @@
 #include <vector>
 
 #include "support/Bytes.h"
+#include "support/SimulatorProcess.h"
 #include "wendle/families/CommaTextFamilies.h"
 #include "wendle/families/CtpFamily.h"
 #include "wendle/families/FamilyTable.h"
@@ -87,48 +85,12 @@ std::uint16_t FreeUdpPort() {
   return ntohs(at.sin_port);
 }
 
-std::string TempPath(const std::string& name) {
-  return std::string(P_tmpdir) + "/wendlefam-" + std::to_string(getpid()) + "-" + name;
-}
-
-bool WaitForFile(const std::string& path) {
-  for (int i = 0; i < 1500; ++i) {  // up to 15 s: a loaded machine starts Python slowly
-    if (std::ifstream(path).good()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return false;
-}
-
 std::vector<std::string> ReadLines(const std::string& path) {
   std::vector<std::string> lines;
   std::ifstream in(path);
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   return lines;
 }
-
-// A simulator process, ended when the object goes.
-class Simulator {
- public:
-  explicit Simulator(std::vector<std::string> args) {
-    pid_ = fork();
-    if (pid_ == 0) {
-      std::vector<char*> argv;
-      for (auto& a : args) argv.push_back(&a[0]);
-      argv.push_back(nullptr);
-      execvp(argv[0], argv.data());
-      _exit(127);
-    }
-  }
-  ~Simulator() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-
- private:
-  pid_t pid_ = -1;
-};
 
 std::string HexLine(const std::uint8_t* data, std::size_t size) {
   std::string hex = ToHex(data, size);
@@ -142,11 +104,10 @@ std::string HexLine(const std::uint8_t* data, std::size_t size) {
 }  // namespace
 
 TEST(SimulatedSq610, AnswersTheQueryAndTakesTheConfiguration) {
-  const std::string ready = TempPath("sq610.ready");
-  const std::string record = TempPath("sq610.record");
-  std::remove(ready.c_str());
-  std::remove(record.c_str());
-  Simulator sim({"python3", CAMTOOLS_SOURCE_DIR "/simulators/sq610/sq610_device.py", "--bind", "127.0.0.1", "--port",
+  const ScratchFolder scratch("wendlefam");
+  const std::string ready = scratch.File("sq610.ready");
+  const std::string record = scratch.File("sq610.record");
+  SimulatorProcess sim({"python3", CAMTOOLS_SOURCE_DIR "/simulators/sq610/sq610_device.py", "--bind", "127.0.0.1", "--port",
                  "0", "--ready-file", ready, "--record", record, "--mac", "00AABBCCDDEE", "--name", "Gate",
                  "--ip", "127.0.0.9", "--http-port", "8080", "--mode", "dhcp", "--dns2", "1.1.1.1"});
   ASSERT_TRUE(WaitForFile(ready));
@@ -186,17 +147,14 @@ TEST(SimulatedSq610, AnswersTheQueryAndTakesTheConfiguration) {
   EXPECT_EQ(again.HttpPort, 81);
   EXPECT_EQ(again.IpMode, kIpModeFixed);
   for (const auto& host : socket.hosts) EXPECT_EQ(host, "255.255.255.255");
-  std::remove(ready.c_str());
-  std::remove(record.c_str());
 }
 
 TEST(SimulatedMoiCamera, AnswersTheSearchAndRecordsWendlesSetRequest) {
-  const std::string ready = TempPath("moi.ready");
-  const std::string record = TempPath("moi.record");
-  std::remove(ready.c_str());
-  std::remove(record.c_str());
+  const ScratchFolder scratch("wendlefam");
+  const std::string ready = scratch.File("moi.ready");
+  const std::string record = scratch.File("moi.record");
   const std::uint16_t port = FreeUdpPort();
-  Simulator sim({"python3", CAMTOOLS_SOURCE_DIR "/simulators/camera/moi_camera.py", "--bind", "127.0.0.1", "--port",
+  SimulatorProcess sim({"python3", CAMTOOLS_SOURCE_DIR "/simulators/camera/moi_camera.py", "--bind", "127.0.0.1", "--port",
                  std::to_string(port), "--ready-file", ready, "--record", record, "--id", "CAMWENDLE0001",
                  "--alias", "Caf\xc3\xa9", "--ip", "127.0.0.20", "--sysver", "4.2.0.1", "--appver", "1.0.0.5",
                  "--http-port", "8081", "--reply-size", "195", "--dhcp", "--ddns-host", "cam.example.net",
@@ -240,8 +198,6 @@ TEST(SimulatedMoiCamera, AnswersTheSearchAndRecordsWendlesSetRequest) {
   ASSERT_TRUE(ParseReply(reply.data(), reply.size(), &again));
   EXPECT_EQ(again.IP, "127.0.0.21");
   EXPECT_EQ(again.HttpPort, 82);
-  std::remove(ready.c_str());
-  std::remove(record.c_str());
 }
 
 namespace {
@@ -250,22 +206,16 @@ namespace {
 class RunningSimulator {
  public:
   RunningSimulator(const std::string& tag, const std::string& script, std::vector<std::string> args)
-      : ready_(TempPath(tag + ".ready")), record_(TempPath(tag + ".record")) {
-    std::remove(ready_.c_str());
-    std::remove(record_.c_str());
+      : scratch_("wendlefam-" + tag), ready_(scratch_.File("ready")), record_(scratch_.File("record")) {
     std::vector<std::string> argv = {"python3", std::string(CAMTOOLS_SOURCE_DIR) + "/simulators/" + script,
                                      "--bind", "127.0.0.1", "--port", "0", "--ready-file", ready_, "--record",
                                      record_};
     argv.insert(argv.end(), args.begin(), args.end());
-    sim_ = std::make_unique<Simulator>(argv);
+    sim_ = std::make_unique<SimulatorProcess>(argv);
     ready = WaitForFile(ready_);
     if (ready) std::ifstream(ready_) >> port;
   }
-  ~RunningSimulator() {
-    sim_.reset();
-    std::remove(ready_.c_str());
-    std::remove(record_.c_str());
-  }
+  ~RunningSimulator() { sim_.reset(); }
   // The recorded datagrams (hex lines), once at least n are there.
   std::vector<std::string> Records(std::size_t n) const {
     for (int i = 0; i < 300 && ReadLines(record_).size() < n; ++i)
@@ -277,8 +227,9 @@ class RunningSimulator {
   std::uint16_t port = 0;
 
  private:
+  ScratchFolder scratch_;
   std::string ready_, record_;
-  std::unique_ptr<Simulator> sim_;
+  std::unique_ptr<SimulatorProcess> sim_;
 };
 
 std::string Hex(const std::string& text) {

@@ -33,11 +33,12 @@ std::set<std::string> Keys(const IniText& ini) {
 
 TEST(LanguageTables, BothEditionsCarryTheSameKeys) {
   const std::set<std::string> en = Keys(English()), cn = Keys(Chinese());
-  EXPECT_EQ(en.size(), 84u);  // 81 and the three refusal messages of Apply
+  // 81, the three refusal messages of Apply and the two firmware file filters.
+  EXPECT_EQ(en.size(), 86u);
   EXPECT_EQ(en, cn);
   for (const IniText& ini : {English(), Chinese()}) {
     ASSERT_EQ(ini.Sections().size(), 4u);
-    EXPECT_EQ(ini.Sections()[0].keys.size(), 44u);  // Form_frmMain
+    EXPECT_EQ(ini.Sections()[0].keys.size(), 45u);  // Form_frmMain
     EXPECT_EQ(ini.Sections()[3].keys.size(), 29u);  // StrRes
     for (const auto& s : ini.Sections()) {
       for (const auto& kv : s.keys) EXPECT_FALSE(kv.second.empty()) << s.name << "/" << kv.first;
@@ -122,6 +123,16 @@ TEST(LanguageTables, ChineseTableIsGb2312) {
   const IniText cn = Chinese();
   EXPECT_EQ(cn.Read("StrRes", "IDS_ERROR", ""), "\xB4\xED\xCE\xF3");  // stored after a TAB
   EXPECT_EQ(cn.Read("Form_frmMain", "ListView.Columns2.Caption", ""), "IP");
+}
+
+// The firmware file dialogs of both forms describe their files in each edition's own language.
+TEST(LanguageTables, FirmwareFiltersInTheEditionsLanguage) {
+  const IniText en = English(), cn = Chinese();
+  const std::string chinese = "\xB9\xCC\xBC\xFE\xB0\xFC\xCE\xC4\xBC\xFE (*.bin)|*.bin";  // GB2312
+  for (const char* section : {"Form_frmMain", "Form_frmUpgradeSoft"}) {
+    EXPECT_EQ(en.Read(section, "OpenDialog1.Filter", ""), "Firmware package files (*.bin)|*.bin") << section;
+    EXPECT_EQ(cn.Read(section, "OpenDialog1.Filter", ""), chinese) << section;
+  }
 }
 
 }  // namespace

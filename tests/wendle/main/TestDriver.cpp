@@ -2,6 +2,9 @@
 
 #include <commctrl.h>
 
+#include "wendle/main/UpgradeSoft_Pellin.h"
+#include "wendle/win/Dialogs.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -158,6 +161,66 @@ void SaveListEnd(TfrmMain& form, const std::string& path) {
   if (count > 0) SendMessageA(form.ListView->Handle(), LVM_ENSUREVISIBLE, 0, FALSE);
 }
 
+// One scripted upgrade: at its tick the entry is selected and Upgrade pressed; the account dialog
+// gets the password, the upgrade dialog (HTTP) or the flash file dialog (UDP) gets the file.
+struct ScriptedUpgrade {
+  int tick = -1;
+  std::string mac, kind, password, file;
+};
+
+std::vector<ScriptedUpgrade> ParseUpgrades(const std::string& text) {
+  std::vector<ScriptedUpgrade> out;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t end = text.find(';', start);
+    const std::string item = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    std::vector<std::string> fields;
+    std::size_t at = 0;
+    for (int i = 0; i < 4; ++i) {
+      const std::size_t comma = item.find(',', at);
+      if (comma == std::string::npos) break;
+      fields.push_back(item.substr(at, comma - at));
+      at = comma + 1;
+    }
+    if (fields.size() == 4) out.push_back({std::atoi(fields[0].c_str()), fields[1], fields[2], fields[3], item.substr(at)});
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return out;
+}
+
+void RunUpgrade(TfrmMain& form, const ScriptedUpgrade& step) {
+  for (int i = 0; i < form.ListView->ItemCount(); ++i) {
+    TListItem* item = form.ListView->Item(i);
+    const auto* record = static_cast<const TDevInfo*>(item->Data);
+    if (!record || record->Mac != step.mac) continue;
+    form.ListView->SetSelected(item);
+    form.ShowSelectedDevice();
+    SetFileDialogHook([step](TFileDialog& dialog) {
+      dialog.FileName = step.file;
+      return true;
+    });
+    SetModalHook([step](TForm& dialog) {
+      if (auto* password = static_cast<TEdit*>(dialog.FindComponent("edPwd"))) {
+        password->SetText(step.password);
+        dialog.SetModalResult(mrOk);
+        return;
+      }
+      if (dialog.Name() != "frmUpgradeSoft") return;
+      auto& upgrade = static_cast<TfrmUpgradeSoft&>(dialog);
+      upgrade.RadioButton1->SetChecked(step.kind == "system");
+      upgrade.RadioButton2->SetChecked(step.kind != "system");
+      upgrade.BitBtn1Click(upgrade.BitBtn1);  // the file through the dialog's own file dialog
+      upgrade.BitBtn2Click(upgrade.BitBtn2);
+      if (upgrade.ModalResult() == mrNone) upgrade.BitBtn3Click(upgrade.BitBtn3);
+    });
+    form.btnUpgradeClick(form.btnUpgrade);
+    SetModalHook(nullptr);
+    SetFileDialogHook(nullptr);
+    return;
+  }
+}
+
 }  // namespace
 
 namespace {
@@ -261,7 +324,21 @@ void StartTestDriver(TfrmMain& form) {
   const std::string shotEnd = Env("WENDLE_TEST_SCREENSHOT_END");
   const std::vector<ApplyStep> steps = ApplySteps();
   const int quitTick = EnvInt("WENDLE_TEST_QUIT_TICK", -1);
-  if (log.empty() && shot.empty() && layout.empty() && steps.empty() && quitTick < 0) return;
+  const std::string messages = Env("WENDLE_TEST_MESSAGES");
+  const std::vector<ScriptedUpgrade> upgrades = ParseUpgrades(Env("WENDLE_TEST_UPGRADES"));
+  if (log.empty() && shot.empty() && layout.empty() && steps.empty() && quitTick < 0 && messages.empty() && upgrades.empty()) return;
+  if (!messages.empty()) {
+    // Message boxes are answered at once (OK, or Yes to a question) and written to the file.
+    SetMessageBoxHook([messages](const std::string& text, const std::string& caption, unsigned style) {
+      std::ofstream out(messages, std::ios::binary | std::ios::app);
+      std::string oneLine = text;
+      for (char& c : oneLine) {
+        if (c == '\r' || c == '\n') c = ' ';
+      }
+      out << caption << '|' << oneLine << "\n";
+      return (style & 0x0F) == MB_YESNO ? IDYES : IDOK;
+    });
+  }
   const int shotTick = EnvInt("WENDLE_TEST_SCREENSHOT_TICK", 3);
   const int applyTick = EnvInt("WENDLE_TEST_APPLY_TICK", 4);
   auto original = form.Timer1->OnTimer;
@@ -276,6 +353,9 @@ void StartTestDriver(TfrmMain& form) {
     if (!layout.empty() && tick == shotTick) WriteLayout(*f, layout);
     if (!shotEnd.empty() && tick == shotTick) SaveListEnd(*f, shotEnd);
     if (*next < steps.size() && tick >= applyTick && ApplyTo(*f, steps[*next], tick, *applied)) ++*next;
+    for (const ScriptedUpgrade& step : upgrades) {
+      if (step.tick == tick) RunUpgrade(*f, step);
+    }
     if (tick == quitTick) f->Close();
   };
 }

@@ -22,6 +22,12 @@
 //                                 "mac|name|port" separated by ";" (an empty name or port is left as
 //                                 shown); an entry whose device is not listed at its tick waits
 //   WENDLE_TEST_QUIT_TICK=n       the window closes at that tick
+//   WENDLE_TEST_MESSAGES=file     message boxes are answered at once (OK, Yes) and appended to the
+//                                 file as "caption|text" lines
+//   WENDLE_TEST_UPGRADES=steps    upgrades, "TICK,MAC,KIND,PASSWORD,FILE" separated by ";": at the
+//                                 tick that device is selected and Upgrade pressed; the account
+//                                 dialog gets the password, and the file goes to the upgrade
+//                                 dialog (KIND "system" or "web") or to the flash's file dialog
 #include <string>
 
 #include "wendle/main/Main.h"

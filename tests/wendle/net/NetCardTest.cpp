@@ -5,7 +5,10 @@
 #include <winsock2.h>
 #include <iphlpapi.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -66,6 +69,69 @@ TEST(SplitNameServers, Table) {
       EXPECT_STREQ(dns2, c.dns2) << c.value;
     }
   }
+}
+
+// A stand-in for GetAdaptersInfo with a given number of adapters per call ("adapter0", ...).
+struct FakeAdapterInfo {
+  std::vector<int> counts;  // adapters at each call (the last one repeats)
+  int calls = 0;
+  unsigned long operator()(void* buffer, unsigned long* size) {
+    const int n = counts[std::min<std::size_t>(static_cast<std::size_t>(calls), counts.size() - 1)];
+    ++calls;
+    const unsigned long need = static_cast<unsigned long>(n * sizeof(IP_ADAPTER_INFO));
+    if (*size < need) {
+      *size = need;
+      return ERROR_BUFFER_OVERFLOW;
+    }
+    auto* a = static_cast<IP_ADAPTER_INFO*>(buffer);
+    std::memset(a, 0, need);
+    for (int i = 0; i < n; ++i) {
+      std::snprintf(a[i].AdapterName, sizeof a[i].AdapterName, "adapter%d", i);
+      a[i].Next = i + 1 < n ? &a[i + 1] : nullptr;
+    }
+    return ERROR_SUCCESS;
+  }
+};
+
+std::vector<std::string> Names(const std::vector<unsigned char>& buffer) {
+  std::vector<std::string> names;
+  if (buffer.empty()) return names;
+  for (auto* a = reinterpret_cast<const IP_ADAPTER_INFO*>(buffer.data()); a; a = a->Next) names.push_back(a->AdapterName);
+  return names;
+}
+
+// A computer with more adapters than the first buffer holds (about seven) gets every one of them.
+TEST(ReadAdapterInfoList, TakesTheSizeTheListAsksFor) {
+  const std::size_t fit = kAdapterInfoFirstSize / sizeof(IP_ADAPTER_INFO);
+  for (int n : {1, static_cast<int>(fit), static_cast<int>(fit) + 1, 12, 40}) {
+    FakeAdapterInfo fake{{n}};
+    const auto names = Names(ReadAdapterInfoList(std::ref(fake)));
+    ASSERT_EQ(names.size(), static_cast<std::size_t>(n)) << n << " adapters";
+    EXPECT_EQ(names.back(), "adapter" + std::to_string(n - 1));
+    EXPECT_EQ(fake.calls, n <= static_cast<int>(fit) ? 1 : 2) << n << " adapters";
+  }
+  // An adapter that comes between the calls: asked for once more.
+  FakeAdapterInfo growing{{12, 13}};
+  EXPECT_EQ(Names(ReadAdapterInfoList(std::ref(growing))).size(), 13u);
+  EXPECT_EQ(growing.calls, 3);
+}
+
+TEST(ReadAdapterInfoList, GivesUpOnAListItCannotHold) {
+  // One that grows with every call: a bounded number of calls, then nothing.
+  FakeAdapterInfo endless{{10, 11, 12, 13, 14, 15, 16, 17}};
+  EXPECT_TRUE(ReadAdapterInfoList(std::ref(endless)).empty());
+  EXPECT_LE(endless.calls, 4);
+  // One that asks for more than 1 MiB.
+  FakeAdapterInfo huge{{static_cast<int>(kAdapterInfoSizeLimit / sizeof(IP_ADAPTER_INFO)) + 1}};
+  EXPECT_TRUE(ReadAdapterInfoList(std::ref(huge)).empty());
+  EXPECT_EQ(huge.calls, 1);
+  // Other failures: nothing, at once.
+  int calls = 0;
+  EXPECT_TRUE(ReadAdapterInfoList([&](void*, unsigned long*) {
+                ++calls;
+                return static_cast<unsigned long>(ERROR_NO_DATA);
+              }).empty());
+  EXPECT_EQ(calls, 1);
 }
 
 TEST(ReadAdapters, WineIsNt4AndTheListHoldsOnlyAddressedAdapters) {

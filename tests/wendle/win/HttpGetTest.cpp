@@ -77,4 +77,32 @@ TEST(HttpGet, SilentServerTimesOut) {
   EXPECT_LT(elapsed, std::chrono::milliseconds(6000));
 }
 
+TEST(HttpGet, TricklingServerIsCutAtTheOverallDeadline) {
+  // One byte every 300 ms: every single read stays within the time-out, the whole answer does not.
+  std::vector<Chunk> chunks = {{"HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\n", 0}};
+  const std::string body = "0123456789AB";
+  for (char c : body) chunks.push_back({std::string(1, c), 300});
+  LoopbackHttpServer server(chunks);
+  std::string result;
+  const auto t0 = std::chrono::steady_clock::now();
+  const bool got = TTools::HttpGet(server.Url(), result, 1000);
+  const auto elapsed = std::chrono::steady_clock::now() - t0;
+  // What arrived before the deadline is the answer; the rest never is.
+  EXPECT_TRUE(got);
+  EXPECT_LT(result.size(), body.size()) << result;
+  EXPECT_EQ(body.compare(0, result.size(), result), 0) << result;
+  EXPECT_LT(elapsed, std::chrono::milliseconds(3000));
+}
+
+TEST(HttpGet, TricklingHeaderIsCutAtTheOverallDeadline) {
+  std::vector<Chunk> chunks;
+  for (char c : std::string("HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\nlate")) chunks.push_back({std::string(1, c), 60});
+  LoopbackHttpServer server(chunks);
+  std::string result = "old";
+  const auto t0 = std::chrono::steady_clock::now();
+  EXPECT_FALSE(TTools::HttpGet(server.Url(), result, 1000));
+  EXPECT_EQ(result, "");
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(2500));
+}
+
 }  // namespace

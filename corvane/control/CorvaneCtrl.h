@@ -9,7 +9,9 @@
 
 #include "corvane/control/ControlHost.h"
 #include "corvane/control/CorvaneCore.h"
+#include "corvane/control/MonitorSession.h"
 #include "corvane/control/OleControl.h"
+#include "corvane/control/WindowMailbox.h"
 #include "corvane/control/WorkerThread.h"
 
 namespace corvane {
@@ -77,7 +79,7 @@ class CCorvaneCtrl : public COleControl, public ControlHost {
     std::string password;
     explicit Session(SessionKind k, Receiver r) : kind(k), thread(r) {}
   };
-  Session& SessionOf(SessionKind kind) { return kind == SessionKind::Monitor ? *monitor_ : *management_; }
+  Session& SessionOf(SessionKind) { return *management_; }
   void ReadRecordFolders();
   void ProbeProtectedMode();
   void DrainWindowQueue();
@@ -86,7 +88,10 @@ class CCorvaneCtrl : public COleControl, public ControlHost {
   HCURSOR PtzCursors[8] = {};
   bool windowsSocketsStarted_ = false;
   void* drawDib_ = nullptr;  // DrawDib context
-  std::unique_ptr<Session> monitor_;
+  // What the workers reach of the control, shared by reference count (made with the window).
+  std::shared_ptr<WindowMailbox> windowMailbox_;
+  std::shared_ptr<TalkFrameTarget> talkTarget_;
+  std::unique_ptr<CMonitorSession> monitor_;
   std::unique_ptr<Session> management_;
   WorkerThread media_{Receiver::Media};
   WorkerThread audio_{Receiver::Audio};

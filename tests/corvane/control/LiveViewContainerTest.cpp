@@ -258,6 +258,12 @@ TEST_F(LiveView, CameraAudioIsPlayedAndTalkBackReachesTheCamera) {
   Pump(4000);  // the camera's tone plays into the null sink (recorded by the script)
   EXPECT_EQ(CallShort(L"StopAudio"), 0);
   EXPECT_EQ(Await(L"OnAudioStopped"), std::vector<std::wstring>{L"s:0"});
+  // A new session starts with the control's buffer time: talk-back asks the camera with it.
+  EXPECT_EQ(container.Put(L"BufferTime", ShortArg(2)), S_OK);
+  EXPECT_EQ(container.GetNumber(L"BufferTime"), 2);
+  EXPECT_EQ(CallShort(L"MonitorDisconnect"), 0);
+  Await(L"OnMonitorDisconnected");
+  ConnectAndLogIn();
   Pump(500);
 
   EXPECT_EQ(CallShort(L"StartTalk"), 0);
@@ -273,6 +279,8 @@ TEST_F(LiveView, CameraAudioIsPlayedAndTalkBackReachesTheCamera) {
   EXPECT_EQ(Await(L"OnTalkStopped"), std::vector<std::wstring>{L"s:0"});
   EXPECT_EQ(CallShort(L"MonitorDisconnect"), 0);
   Await(L"OnMonitorDisconnected");
+  const std::string log = ReadFile(WinPath(Env("CORVANE_CAMERA_RECORD")));
+  EXPECT_NE(log.find("\nO 11 02\n"), std::string::npos) << "talk-back start without the buffer time 2";
 }
 
 TEST_F(LiveView, WithoutSoundDevicesNothingPlaysAndTalkBackIsRefused) {

@@ -47,14 +47,29 @@ std::string WinPath(const std::string& unixPath) {
   return out;
 }
 
-// Recordings and snapshots go into the work folder.
-void SetRecordPath(const std::string& folder) {
+// The recording folder's registry value: recordings and snapshots go into the work folder while
+// these tests run, and the folder the prefix had is put back afterwards.
+constexpr char kRecordPathKey[] = "SOFTWARE\\Quarrendon\\Corvane\\RecordPath";
+
+bool GetRecordPath(std::string& folder) {
+  char buffer[MAX_PATH] = {};
+  DWORD size = sizeof buffer - 1;
+  if (RegGetValueA(HKEY_LOCAL_MACHINE, kRecordPathKey, nullptr, RRF_RT_REG_SZ, nullptr, buffer, &size) != ERROR_SUCCESS)
+    return false;
+  folder = buffer;
+  return true;
+}
+
+void SetRecordPath(const std::string* folder) {
   HKEY key = nullptr;
-  if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Quarrendon\\Corvane\\RecordPath", 0, nullptr, 0, KEY_ALL_ACCESS,
-                      nullptr, &key, nullptr) != ERROR_SUCCESS)
+  if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, kRecordPathKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) !=
+      ERROR_SUCCESS)
     return;
-  RegSetValueExA(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(folder.c_str()),
-                 static_cast<DWORD>(folder.size() + 1));
+  if (folder)
+    RegSetValueExA(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(folder->c_str()),
+                   static_cast<DWORD>(folder->size() + 1));
+  else
+    RegDeleteValueA(key, nullptr);
   RegCloseKey(key);
 }
 
@@ -75,10 +90,13 @@ class LiveView : public ::testing::Test {
   static void SetUpTestSuite() {
     OleInitialize(nullptr);
     ASSERT_EQ(RegisterOcx(), S_OK);
+    hadRecordPath_ = GetRecordPath(oldRecordPath_);
   }
+  static void TearDownTestSuite() { SetRecordPath(hadRecordPath_ ? &oldRecordPath_ : nullptr); }
   void SetUp() override {
     if (Env("CORVANE_CAMERA_PORT").empty()) GTEST_SKIP() << "run by tests/integration/corvane_live_view.sh";
-    SetRecordPath(WinPath(Env("CORVANE_WORK_DIR")));
+    const std::string folder = WinPath(Env("CORVANE_WORK_DIR"));
+    SetRecordPath(&folder);
     ASSERT_EQ(container.Create(L"CORVANE.CorvaneCtrl.1", kDiidDCorvaneEvents), S_OK);
   }
 
@@ -122,6 +140,8 @@ class LiveView : public ::testing::Test {
 
   TestContainer container;
   std::vector<bool> taken_;
+  static inline bool hadRecordPath_ = false;
+  static inline std::string oldRecordPath_;
 };
 
 TEST_F(LiveView, LoginOutcomes) {

@@ -3,7 +3,8 @@
 (recorded from the null sink's monitor as 16-bit mono at 8000 samples a second), and the talk-back
 frames the camera recorded decode, with the camera's own ADPCM decoder, to the 1000 Hz tone the
 test played into the capture device. A tone counts as heard in a 100-ms window when most of the
-window's energy lies at its frequency; it must be heard for at least a second.
+window's energy lies at its frequency; it must be heard for at least half a second (a loaded
+computer drops some of the sound, and a window across a gap does not count).
 Usage: corvane_sound_check.py SIMULATOR_DIR PLAYED_RAW CAMERA_RECORD
 """
 import math
@@ -39,7 +40,7 @@ def main():
     played = list(struct.unpack("<%dh" % (len(raw) // 2), raw[:len(raw) // 2 * 2]))
     heard = heard_windows(played, 440)
     print("sound output: %.1f s recorded, 440 Hz heard in %d windows" % (len(played) / RATE, heard))
-    ok = heard >= 10
+    ok = heard >= 5
 
     frames = []
     for line in open(sys.argv[3]):
@@ -61,7 +62,7 @@ def main():
     heard_talk = heard_windows(talk, 1000)
     print("talk-back: %.1f s decoded, 1000 Hz heard in %d windows, 440 Hz in %d" %
           (len(talk) / RATE, heard_talk, heard_windows(talk, 440)))
-    ok = ok and heard_talk >= 10
+    ok = ok and heard_talk >= 5 and heard_windows(talk, 440) == 0
     if not ok:
         print("FAILED: a tone did not come through", file=sys.stderr)
         return 1

@@ -291,9 +291,9 @@ TEST_F(LiveView, CameraAudioIsPlayedAndTalkBackReachesTheCamera) {
   EXPECT_EQ(Await(L"OnStartTalkResult"), std::vector<std::wstring>{L"s:0"});
   EXPECT_EQ(container.GetNumber(L"TalkStatus"), 2);
   {
-    TonePlayer tone(1000.0, 2500);
+    TonePlayer tone(1000.0, 4000);
     ASSERT_TRUE(tone.Playing());
-    Pump(2500);
+    Pump(4000);
   }
   EXPECT_EQ(CallShort(L"StopTalk"), 0);
   EXPECT_EQ(Await(L"OnTalkStopped"), std::vector<std::wstring>{L"s:0"});
@@ -317,6 +317,22 @@ TEST_F(LiveView, WithoutSoundDevicesNothingPlaysAndTalkBackIsRefused) {
   EXPECT_EQ(CallShort(L"MonitorDisconnect"), 0);
   EXPECT_EQ(Await(L"OnAudioStopped"), std::vector<std::wstring>{L"s:0"});
   Await(L"OnMonitorDisconnected");
+}
+
+// A camera whose data link announces a payload far over the link's cap: the data link ends with
+// its streams, the session goes on, and a new start opens a new data link.
+TEST_F(LiveView, AnOversizedLengthEndsTheDataLinkNotTheSession) {
+  ASSERT_EQ(Connect(Port("CORVANE_OVERSIZE_PORT")), 0);
+  ASSERT_EQ(Await(L"OnMonitorConnectResult"), (std::vector<std::wstring>{L"s:0", L"s:2"}));
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_EQ(CallShort(L"PlayVideo"), 0);
+    EXPECT_EQ(Await(L"OnPlayVideoResult"), std::vector<std::wstring>{L"s:0"});
+    EXPECT_EQ(Await(L"OnVideoStopped"), std::vector<std::wstring>{L"s:-2"});
+    EXPECT_EQ(container.GetNumber(L"VideoStatus"), 0);
+    EXPECT_EQ(container.GetNumber(L"MonitorStatus"), 2);
+  }
+  EXPECT_EQ(CallShort(L"MonitorDisconnect"), 0);
+  EXPECT_EQ(Await(L"OnMonitorDisconnected"), std::vector<std::wstring>{L"s:0"});
 }
 
 TEST_F(LiveView, AStalledCameraCannotHoldUpMonitorDisconnect) {

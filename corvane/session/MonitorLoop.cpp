@@ -105,7 +105,10 @@ class MonitorLoop final : public LiveViewIo {
       else
         session_.OnThreadMessage(m.message, m.wParam, m.lParam);
       CheckControlSends();
+      // A stop does not wait behind a long queue of requests: its quit comes last.
+      if (queue_.StopRequested()) session_.OnQuit();
     }
+    if (queue_.StopRequested()) session_.OnQuit();
     if (session_.Ending()) return;
 
     const LinkWait waits[] = {{&control_, false}, {&data_, session_.TalkWaiting()}};

@@ -324,6 +324,22 @@ TEST(MonitorLoop, CameraClosingTheControlLinkEndsTheSessionAfterLogin) {
   }
 }
 
+// A stop is seen ahead of the requests queued before it (its quit message comes last).
+TEST(MonitorLoop, AStopIsNotQueuedBehindRequests) {
+  FakeCamera camera;
+  Harness h;
+  RunningSession session(h, camera.Port());
+  CameraConnection control = camera.AcceptAndLogIn();
+  ASSERT_TRUE(h.WaitFor("window 1025 0 2"));
+  for (int i = 0; i < 300000; ++i) h.Post(monitor_msg::kDecoderCommand, 7);
+  const auto asked = steady_clock::now();
+  h.Quit();
+  ASSERT_TRUE(session.WaitEnded(5000));
+  EXPECT_LT(duration_cast<milliseconds>(steady_clock::now() - asked).count(), 300);
+  EXPECT_GT(h.Queued(), 0u);  // requests left untaken (freed with the queue)
+  EXPECT_EQ(h.Posts().back().Text(), "window 1026 0 0");
+}
+
 // The camera stops reading: the session's sends fill the connection and block. A stop request
 // must still end the session quickly, not after the send bound of every queued request.
 TEST(MonitorLoop, AStalledCameraCannotHoldUpTheStop) {

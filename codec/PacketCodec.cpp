@@ -144,8 +144,7 @@ std::int16_t CSend::Send_u(CodecSocket s, const char* address, std::uint16_t por
   std::uint32_t addressNet = 0;
   // A text that is not an address must not turn into 255.255.255.255 (INADDR_NONE).
   if (!sockcompat::ParseIPv4(address, &addressNet)) return -2;
-  const std::uint16_t portNet = static_cast<std::uint16_t>(((portHost & 0xFF) << 8) | (portHost >> 8));
-  return Send_u(s, addressNet, portNet);
+  return Send_u(s, addressNet, sockcompat::PortToNetworkOrder(portHost));
 }
 
 std::int16_t CSend::Send_u(CodecSocket s, std::uint32_t addressNet, std::uint16_t portNet) const {
@@ -203,10 +202,11 @@ bool CRecv_u::GetNext(void* destination, std::int32_t count) {
 // ---------------------------------------------------------------- CRecv_t
 
 std::int16_t CRecv_t::Recv(CodecSocket s, std::uint32_t timeoutMs) {
-  switch (sockcompat::WaitReadable(s, timeoutMs)) {
+  int error = 0;
+  switch (sockcompat::WaitReadable(s, timeoutMs, &error)) {
     case sockcompat::WaitResult::Expired: return -3;
     case sockcompat::WaitResult::Failed:
-      return sockcompat::IsAbortOrReset(sockcompat::LastError()) ? -6 : -2;
+      return sockcompat::IsAbortOrReset(error) ? -6 : -2;
     case sockcompat::WaitResult::Ready: break;
   }
   const long n = sockcompat::RecvSome(s, receive_, sizeof receive_);

@@ -22,31 +22,46 @@ static const int kSendFlags = 0;
 static const int kSendFlags = MSG_NOSIGNAL;
 #endif
 
-WaitResult WaitReadable(CodecSocket s, std::uint32_t timeoutMs) {
+WaitResult WaitReadable(CodecSocket s, std::uint32_t timeoutMs, int* error) {
+  int failure = 0;
+  WaitResult result = WaitResult::Ready;
+  // poll takes an int; a time-out beyond INT_MAX ms is clamped.
+  const int timeout = timeoutMs > 0x7FFFFFFFu ? 0x7FFFFFFF : static_cast<int>(timeoutMs);
 #ifdef _WIN32
   WSAPOLLFD pfd{};
   pfd.fd = static_cast<SOCKET>(s);
   pfd.events = POLLRDNORM;
-  // WSAPoll takes an int; a time-out beyond INT_MAX ms is clamped.
-  int timeout = timeoutMs > 0x7FFFFFFFu ? 0x7FFFFFFF : static_cast<int>(timeoutMs);
-  int r = WSAPoll(&pfd, 1, timeout);
-  if (r < 0) return WaitResult::Failed;
-  if (r == 0) return WaitResult::Expired;
-  return WaitResult::Ready;
+  const int r = WSAPoll(&pfd, 1, timeout);
+  if (r < 0) {
+    failure = WSAGetLastError();
+    result = WaitResult::Failed;
+  } else if (r == 0) {
+    result = WaitResult::Expired;
+  } else if (pfd.revents & POLLNVAL) {
+    failure = WSAENOTSOCK;
+    result = WaitResult::Failed;
+  }
 #else
   pollfd pfd{};
   pfd.fd = s;
   pfd.events = POLLIN;
-  int timeout = timeoutMs > 0x7FFFFFFFu ? 0x7FFFFFFF : static_cast<int>(timeoutMs);
   for (;;) {
-    int r = poll(&pfd, 1, timeout);
+    const int r = poll(&pfd, 1, timeout);
     if (r < 0 && errno == EINTR) continue;  // the wait is restarted whole: bounded by the caller's loop
-    if (r < 0) return WaitResult::Failed;
-    if (r == 0) return WaitResult::Expired;
-    if (pfd.revents & POLLNVAL) return WaitResult::Failed;
-    return WaitResult::Ready;
+    if (r < 0) {
+      failure = errno;
+      result = WaitResult::Failed;
+    } else if (r == 0) {
+      result = WaitResult::Expired;
+    } else if (pfd.revents & POLLNVAL) {
+      failure = EBADF;  // poll itself succeeded: errno says nothing about this socket
+      result = WaitResult::Failed;
+    }
+    break;
   }
 #endif
+  if (error) *error = result == WaitResult::Failed ? failure : 0;
+  return result;
 }
 
 long SendSome(CodecSocket s, const void* data, std::size_t length) {
@@ -123,6 +138,13 @@ bool IsAbortOrReset(int error) {
 #else
   return error == ECONNABORTED || error == ECONNRESET || error == EPIPE;
 #endif
+}
+
+std::uint16_t PortToNetworkOrder(std::uint16_t portHost) {
+  const unsigned char bytes[2] = {static_cast<unsigned char>(portHost >> 8), static_cast<unsigned char>(portHost)};
+  std::uint16_t portNet;
+  std::memcpy(&portNet, bytes, 2);
+  return portNet;
 }
 
 bool ParseIPv4(const char* text, std::uint32_t* addressNet) {

@@ -15,7 +15,9 @@ namespace sockcompat {
 enum class WaitResult { Ready, Expired, Failed };
 
 // Waits until the socket is readable, for at most timeoutMs (0 only polls). Retries on EINTR.
-WaitResult WaitReadable(CodecSocket s, std::uint32_t timeoutMs);
+// A failed wait puts the error number of that failure into *error (an invalid socket gives
+// EBADF / WSAENOTSOCK), so that callers never read an error left from an earlier call.
+WaitResult WaitReadable(CodecSocket s, std::uint32_t timeoutMs, int* error = nullptr);
 
 // send() that never raises SIGPIPE. Returns the byte count or -1.
 long SendSome(CodecSocket s, const void* data, std::size_t length);
@@ -34,6 +36,9 @@ long RecvDatagram(CodecSocket s, void* data, std::size_t length);
 // (Winsock 10053/10054, or ECONNABORTED/ECONNRESET/EPIPE).
 int LastError();
 bool IsAbortOrReset(int error);
+
+// A port in network order (high byte first in memory), whatever the host's byte order.
+std::uint16_t PortToNetworkOrder(std::uint16_t portHost);
 
 // Parses dotted IPv4 text strictly (four decimal octets 0..255). Result in network order.
 bool ParseIPv4(const char* text, std::uint32_t* addressNet);

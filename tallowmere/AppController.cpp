@@ -62,7 +62,9 @@ void AppController::refreshList() {
 void AppController::searchRequestTimer() {
   const std::int64_t now = services_.monotonicSeconds();
   Trace("Timer Event: %lld, %lld", static_cast<long long>(now), static_cast<long long>(lastUpdateTime));
-  if (now - lastUpdateTime > 2) {
+  // A clock that went back (now before the last search) must not stop the search until it has
+  // caught up again.
+  if (now - lastUpdateTime > 2 || now < lastUpdateTime) {
     Trace("Timer Event OK: %lld, %lld", static_cast<long long>(now), static_cast<long long>(lastUpdateTime));
     searchRequest();
   }
@@ -72,16 +74,22 @@ void AppController::searchRequest() {
   const std::int64_t now = services_.monotonicSeconds();
   Trace("Search Request %lld", static_cast<long long>(now));
   lastUpdateTime = now;
-  if (!server_) return;
 
   CSend packet;
-  if (!BuildMoiSearch(packet) ||
+  // Without a socket (its set-up failed at start) the search cannot be sent either.
+  if (!server_ || !BuildMoiSearch(packet) ||
       packet.Send_u(server_->getSocket(), settings_.searchAddress.c_str(), settings_.searchPort) != 0) {
     AfxMessageBox(QString::fromUtf8(g_str_err_socket));
     return;
   }
 
-  bool removed = false;
+  // The table is told before the list loses a row and after it has.
+  bool removing = false;
+  {
+    std::lock_guard<std::mutex> lock(camerasLock);
+    removing = std::any_of(cameras.begin(), cameras.end(), [](const Camera& c) { return !c.updated; });
+  }
+  if (removing) beginTableReload();
   {
     std::lock_guard<std::mutex> lock(camerasLock);
     for (int i = static_cast<int>(cameras.size()) - 1; i >= 0; --i) {
@@ -91,11 +99,10 @@ void AppController::searchRequest() {
       } else {
         cameras.erase(cameras.begin() + i);
         Trace("Camera Removed: %d", i);
-        removed = true;
       }
     }
   }
-  if (removed) reloadTable();
+  if (removing) endTableReload();
 }
 
 void AppController::processDataFromAddress(const QByteArray& data, const QByteArray& /*address*/) {
@@ -113,21 +120,31 @@ void AppController::processDataFromAddress(const QByteArray& data, const QByteAr
     camera.updated = true;
     camera.same_subnet = IsInSameSubnet(camera, ipTables ? &*ipTables : nullptr);
 
+    // Whether the list changes is known before it does, so that the table hears of it first.
+    const std::string id = camera.IdText();
+    auto sameId = [&](const Camera& c) { return c.IdText() == id; };
+    bool existed = false;
     bool changed = true;
     {
       std::lock_guard<std::mutex> lock(camerasLock);
-      const std::string id = camera.IdText();
-      auto it = std::find_if(cameras.begin(), cameras.end(), [&](const Camera& c) { return c.IdText() == id; });
-      if (it != cameras.end()) {
-        Trace("Camera Found (Existed)");
-        changed = *it != camera;
-        *it = camera;
-      } else {
-        Trace("Camera Found (New)");
-        cameras.push_back(camera);
-      }
+      auto it = std::find_if(cameras.begin(), cameras.end(), sameId);
+      existed = it != cameras.end();
+      if (existed) changed = *it != camera;
     }
-    if (changed) reloadTable();
+    if (existed)
+      Trace("Camera Found (Existed)");
+    else
+      Trace("Camera Found (New)");
+    if (changed) beginTableReload();
+    {
+      std::lock_guard<std::mutex> lock(camerasLock);
+      auto it = std::find_if(cameras.begin(), cameras.end(), sameId);
+      if (it != cameras.end())
+        *it = camera;
+      else
+        cameras.push_back(camera);
+    }
+    if (changed) endTableReload();
   } else if (command == MOIP_CMD_SET_RESULT) {
     MoiSetNetworkResult result;
     if (ReadMoiSetResult(packet, &result) && result.result != 0) AfxMessageBox(QString::fromUtf8(g_str_err_auth));
@@ -160,15 +177,27 @@ bool AppController::cameraAtRow(int row, Camera* out) const {
   return true;
 }
 
-void AppController::removeCameraById(const Camera& camera) {
-  std::lock_guard<std::mutex> lock(camerasLock);
+void AppController::removeCamera(const Camera& camera) {
   const std::string id = camera.IdText();
-  auto it = std::find_if(cameras.begin(), cameras.end(), [&](const Camera& c) { return c.IdText() == id; });
-  if (it != cameras.end()) cameras.erase(it);
+  auto sameId = [&](const Camera& c) { return c.IdText() == id; };
+  {
+    std::lock_guard<std::mutex> lock(camerasLock);
+    if (std::none_of(cameras.begin(), cameras.end(), sameId)) return;
+  }
+  beginTableReload();
+  {
+    std::lock_guard<std::mutex> lock(camerasLock);
+    cameras.erase(std::find_if(cameras.begin(), cameras.end(), sameId));
+  }
+  endTableReload();
 }
 
-void AppController::reloadTable() {
-  if (table_) table_->reloadData();
+void AppController::beginTableReload() {
+  if (table_) table_->beginReloadData();
+}
+
+void AppController::endTableReload() {
+  if (table_) table_->endReloadData();
 }
 
 int AppController::runModalForWindow(QDialog* window) {

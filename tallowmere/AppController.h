@@ -138,8 +138,11 @@ class AppController : public QObject, public UDPServerDelegate {
   int runModalForWindow(QDialog* window);
   void stopModalWithCode(int code);
   bool cameraAtRow(int row, Camera* out) const;  // false for a row outside the list
-  void removeCameraById(const Camera& camera);
-  void reloadTable();
+  // Removes the camera with camera's id, if it is listed, and tells the table.
+  void removeCamera(const Camera& camera);
+  // Bracket every change of the list's rows or texts (the table's model reset).
+  void beginTableReload();
+  void endTableReload();
   void upgrade(upgradefiles::UpgradeKind kind);
 
   ControllerSettings settings_;

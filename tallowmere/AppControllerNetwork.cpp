@@ -79,8 +79,7 @@ void AppController::basicOK() {
     AfxMessageBox(QString::fromUtf8(g_str_err_socket));
     return;
   }
-  removeCameraById(currCamera);
-  reloadTable();
+  removeCamera(currCamera);
   stopModalWithCode(1);
 }
 

@@ -10,15 +10,6 @@
 #include "tallowmere/Trace.h"
 #include "tallowmere/language.h"
 
-namespace {
-
-// Camera names are held in the 8-bit display encoding (ISO 8859-1).
-QString AliasText(const std::string& aliasBytes) {
-  return QString::fromLatin1(aliasBytes.data(), static_cast<int>(aliasBytes.size()));
-}
-
-}  // namespace
-
 int AppController::numberOfRowsInTableView(const CustomTableView* /*table*/) const {
   return static_cast<int>(cameras.size());
 }
@@ -29,7 +20,7 @@ QString AppController::tableViewObjectValueForTableColumnRow(const CustomTableVi
   if (!cameraAtRow(row, &camera)) return QString();
   if (columnIdentifier == QLatin1String("1")) {
     const std::string alias = camera.AliasBytes();
-    return alias.empty() ? LocalizedString("Anonymous") : AliasText(alias);
+    return alias.empty() ? LocalizedString("Anonymous") : SystemEncodedText(alias);
   }
   if (!camera.same_subnet) return LocalizedString(g_str_err_subnet);
   if (camera.appver == 0) return LocalizedString(g_str_err_appware);
@@ -56,7 +47,7 @@ bool AppController::isCameraUpgradable(int row) const {
 }
 
 void AppController::setTitleAliasTitle(QWidget* window, const std::string& aliasBytes, const char* title) {
-  const QString name = aliasBytes.empty() ? LocalizedString("Anonymous") : AliasText(aliasBytes);
+  const QString name = aliasBytes.empty() ? LocalizedString("Anonymous") : SystemEncodedText(aliasBytes);
   window->setWindowTitle(name + QLatin1Char(' ') + LocalizedString(title));
 }
 
@@ -85,6 +76,7 @@ void AppController::about() {
                                   QStringLiteral(" 1.0"),
                               QMessageBox::Ok, mainWindow_.get());
   box->setObjectName(QStringLiteral("aboutPanel"));
+  box->setTextFormat(Qt::PlainText);
   box->setAttribute(Qt::WA_DeleteOnClose);
   box->setModal(false);
   box->show();

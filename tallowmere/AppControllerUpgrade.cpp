@@ -118,8 +118,7 @@ void AppController::upgrade(upgradefiles::UpgradeKind kind) {
   const bool confirmed =
       uploadFile(socket.get(), file.get(), size, UploadPath(kind, *queryUser, *queryPassword), &progress, hooks);
   if (confirmed) {
-    removeCameraById(currCamera);
-    reloadTable();
+    removeCamera(currCamera);
     stopModalWithCode(kModalResponseStop);
   } else {
     setEnableUpgrade(true);

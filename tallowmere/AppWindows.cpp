@@ -23,6 +23,13 @@ W* Named(W* widget, const char* name) {
   return widget;
 }
 
+// Every label shows its text literally: camera ids, names and versions come from the network.
+QLabel* PlainLabel(const QString& text = QString()) {
+  auto* label = new QLabel(text);
+  label->setTextFormat(Qt::PlainText);
+  return label;
+}
+
 QDialog* NewDialog(QWidget* parent, const char* name) {
   auto* d = Named(new QDialog(parent), name);
   d->setModal(true);
@@ -44,12 +51,12 @@ void AppController::buildWindows() {
   basicWindow = NewDialog(owner, "basicWindow");
   {
     auto* form = new QFormLayout;
-    currCameraID = Named(new QLabel, "currCameraID");
-    currCameraFWVer = Named(new QLabel, "currCameraFWVer");
-    currCameraSWVer = Named(new QLabel, "currCameraSWVer");
-    form->addRow(LocalizedString(g_str_id), currCameraID);
-    form->addRow(LocalizedString(g_str_sw_ver), currCameraFWVer);
-    form->addRow(LocalizedString(g_str_aw_ver), currCameraSWVer);
+    currCameraID = Named(PlainLabel(), "currCameraID");
+    currCameraFWVer = Named(PlainLabel(), "currCameraFWVer");
+    currCameraSWVer = Named(PlainLabel(), "currCameraSWVer");
+    form->addRow(PlainLabel(LocalizedString(g_str_id)), currCameraID);
+    form->addRow(PlainLabel(LocalizedString(g_str_sw_ver)), currCameraFWVer);
+    form->addRow(PlainLabel(LocalizedString(g_str_aw_ver)), currCameraSWVer);
     auto* ok = Named(new QPushButton(LocalizedString(g_str_ok)), "basicClose");
     connect(ok, &QPushButton::clicked, this, [this] { stopModalWithCode(kModalResponseStop); });
     auto* box = new QVBoxLayout(basicWindow);
@@ -72,13 +79,13 @@ void AppController::buildWindows() {
     connect(currCameraDHCP, &QCheckBox::clicked, this, [this] { checkDHCP(); });
     auto* form = new QFormLayout;
     form->addRow(QString(), currCameraDHCP);
-    form->addRow(LocalizedString(g_str_ip), currCameraIP);
-    form->addRow(LocalizedString(g_str_mask), currCameraMask);
-    form->addRow(LocalizedString(g_str_gateway), currCameraGateway);
-    form->addRow(LocalizedString(g_str_dns), currCameraDNS);
-    form->addRow(LocalizedString(g_str_port), currCameraPort);
-    form->addRow(LocalizedString(g_str_user), currCameraUser);
-    form->addRow(LocalizedString(g_str_pwd), currCameraPass);
+    form->addRow(PlainLabel(LocalizedString(g_str_ip)), currCameraIP);
+    form->addRow(PlainLabel(LocalizedString(g_str_mask)), currCameraMask);
+    form->addRow(PlainLabel(LocalizedString(g_str_gateway)), currCameraGateway);
+    form->addRow(PlainLabel(LocalizedString(g_str_dns)), currCameraDNS);
+    form->addRow(PlainLabel(LocalizedString(g_str_port)), currCameraPort);
+    form->addRow(PlainLabel(LocalizedString(g_str_user)), currCameraUser);
+    form->addRow(PlainLabel(LocalizedString(g_str_pwd)), currCameraPass);
     auto* ok = Named(new QPushButton(LocalizedString(g_str_ok)), "basicOK");
     auto* cancel = Named(new QPushButton(LocalizedString(g_str_cancel)), "basicCancel");
     ok->setAutoDefault(false);
@@ -110,8 +117,8 @@ void AppController::buildWindows() {
     connect(upgSoftwareBtn, &QPushButton::clicked, this, [this] { upgradeSoftware(); });
     connect(upgCloseBtn, &QPushButton::clicked, this, [this] { stopModalWithCode(kModalResponseStop); });
     auto* form = new QFormLayout;
-    form->addRow(LocalizedString(g_str_user), upgCameraUser);
-    form->addRow(LocalizedString(g_str_pwd), upgCameraPass);
+    form->addRow(PlainLabel(LocalizedString(g_str_user)), upgCameraUser);
+    form->addRow(PlainLabel(LocalizedString(g_str_pwd)), upgCameraPass);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(upgFirmwareBtn);
     buttons->addWidget(upgSoftwareBtn);

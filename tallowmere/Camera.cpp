@@ -3,6 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include <QStringDecoder>
+#include <QStringEncoder>
+
 #include "codec/Utf8Check.h"
 
 namespace {
@@ -32,34 +35,31 @@ bool Camera::operator==(const Camera& o) const {
          sysver == o.sysver && appver == o.appver && same_subnet == o.same_subnet && updated == o.updated;
 }
 
-bool utf82ansi(const char* source, char* destination, std::size_t size) {
+bool Utf8ToEncoding(const char* source, char* destination, std::size_t size, QStringConverter::Encoding encoding) {
   if (size == 0) return false;
   destination[0] = '\0';
-  const auto* s = reinterpret_cast<const unsigned char*>(source);
-  std::size_t out = 0;
-  while (*s) {
-    unsigned int code;
-    if (s[0] < 0x80) {
-      code = s[0];
-      s += 1;
-    } else if ((s[0] & 0xE0) == 0xC0 && (s[1] & 0xC0) == 0x80) {
-      code = ((s[0] & 0x1Fu) << 6) | (s[1] & 0x3Fu);
-      if (code < 0x80) return destination[0] = '\0', false;  // overlong form
-      s += 2;
-    } else {
-      // Three- and four-byte characters lie above U+07FF and so outside ISO 8859-1; a lone or cut
-      // sequence is not decodable. Either way the conversion fails.
-      destination[0] = '\0';
-      return false;
-    }
-    if (code > 0xFF || out + 1 >= size) {
-      destination[0] = '\0';
-      return false;
-    }
-    destination[out++] = static_cast<char>(code);
-  }
-  destination[out] = '\0';
+  QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+  const QString text = decoder.decode(QByteArrayView(source));
+  if (decoder.hasError()) return false;
+  QStringEncoder encoder(encoding, QStringConverter::Flag::Stateless);
+  const QByteArray encoded = encoder.encode(text);
+  // Some encoders put a substitute in place of a character they cannot hold without saying so:
+  // the text must come back unchanged.
+  QStringDecoder back(encoding, QStringConverter::Flag::Stateless);
+  if (encoder.hasError() || back.decode(encoded) != text) return false;
+  if (static_cast<std::size_t>(encoded.size()) + 1 > size || encoded.contains('\0')) return false;
+  std::memcpy(destination, encoded.constData(), static_cast<std::size_t>(encoded.size()));
+  destination[encoded.size()] = '\0';
   return true;
+}
+
+bool utf82ansi(const char* source, char* destination, std::size_t size) {
+  return Utf8ToEncoding(source, destination, size, QStringConverter::System);
+}
+
+QString SystemEncodedText(const std::string& bytes) {
+  QStringDecoder decoder(QStringConverter::System);
+  return decoder.decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
 }
 
 void ApplyNameRule(const char (&received)[kMoiAliasSize], char (&alias)[kMoiAliasSize]) {

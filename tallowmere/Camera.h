@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include <QStringConverter>
+
 #include "codec/MoiPayloads.h"
 #include "tallowmere/IpTable.h"
 
@@ -12,7 +14,7 @@ struct Camera {
   char id[kMoiIdSize] = {};        // the key of the list; may fill its field without a NUL
   char user[kMoiIdSize] = {};      // never filled
   char pwd[kMoiIdSize] = {};       // never filled
-  char alias[kMoiAliasSize] = {};  // the name in the 8-bit display encoding; may lack a NUL
+  char alias[kMoiAliasSize] = {};  // the name in the system's 8-bit encoding; may lack a NUL
   std::uint32_t ip = 0;            // network order
   std::uint32_t mask = 0;          // network order
   std::uint32_t gateway = 0;       // network order
@@ -35,14 +37,20 @@ struct Camera {
 // Builds a record from a reply (the name rule is applied; the flags stay clear).
 Camera CameraFromReply(const MoiSearchReply& reply);
 
-// The name rule: an empty name stays empty; a UTF-8 name is converted to the display encoding
+// The name rule: an empty name stays empty; a UTF-8 name is converted to the system's encoding
 // (and left empty when it cannot be); any other name is copied byte for byte.
 void ApplyNameRule(const char (&received)[kMoiAliasSize], char (&alias)[kMoiAliasSize]);
 
-// Converts UTF-8 text into the 8-bit display encoding (ISO 8859-1), writing at most size bytes
-// including the terminator. Text that is not decodable, has characters outside the encoding or does
-// not fit leaves destination empty and gives false.
+// Converts UTF-8 text into the system's 8-bit encoding (the locale's; UTF-8 on Linux and macOS),
+// writing at most size bytes including the terminator. Text that is not strict UTF-8 (cut inside a
+// character, overlong forms, surrogates), has characters the encoding cannot hold or does not fit
+// leaves destination empty and gives false.
 bool utf82ansi(const char* source, char* destination, std::size_t size);
+// The same conversion into a given encoding.
+bool Utf8ToEncoding(const char* source, char* destination, std::size_t size, QStringConverter::Encoding encoding);
+
+// A camera text held in the system's 8-bit encoding, for display.
+QString SystemEncodedText(const std::string& bytes);
 
 // True when some interface has the camera's mask and the camera's address lies in its subnet.
 bool IsInSameSubnet(const Camera& camera, const std::vector<IpTable>* interfaces);

@@ -26,11 +26,6 @@ QVariant CameraTableModel::headerData(int section, Qt::Orientation orientation, 
   return section == 0 ? LocalizedString("Camera") : LocalizedString("Web Page");
 }
 
-void CameraTableModel::reload() {
-  beginResetModel();
-  endResetModel();
-}
-
 CustomTableView::CustomTableView(AppController* controller, QWidget* parent)
     : QTableView(parent), controller_(controller), model_(new CameraTableModel(controller, this, this)) {
   setObjectName(QStringLiteral("cameraTable"));
@@ -45,10 +40,15 @@ CustomTableView::CustomTableView(AppController* controller, QWidget* parent)
 
 QString CustomTableView::columnIdentifier(int column) { return column == 0 ? QStringLiteral("1") : QStringLiteral("2"); }
 
-void CustomTableView::reloadData() {
-  // The selection stays on its row index across a reload, as long as that row still exists.
-  const int selected = selectedRow();
-  model_->reload();
+void CustomTableView::beginReloadData() {
+  selectedBeforeReload_ = selectedRow();
+  model_->beginReload();
+}
+
+void CustomTableView::endReloadData() {
+  model_->endReload();
+  const int selected = selectedBeforeReload_;
+  selectedBeforeReload_ = -1;
   if (selected >= 0 && selected < model_->rowCount()) selectRowByExtendingSelection(selected, false);
 }
 

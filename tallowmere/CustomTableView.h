@@ -17,7 +17,9 @@ class CameraTableModel : public QAbstractTableModel {
   int columnCount(const QModelIndex& parent = QModelIndex()) const override;
   QVariant data(const QModelIndex& index, int role) const override;
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
-  void reload();
+  // The camera list changes between these two (views and proxies drop what they hold of it).
+  void beginReload() { beginResetModel(); }
+  void endReload() { endResetModel(); }
 
  private:
   AppController* controller_;
@@ -30,7 +32,10 @@ class CustomTableView : public QTableView {
   explicit CustomTableView(AppController* controller, QWidget* parent = nullptr);
 
   static QString columnIdentifier(int column);
-  void reloadData();
+  // Called before and after the camera list changes; the selection stays on its row index when
+  // that row still exists.
+  void beginReloadData();
+  void endReloadData();
   int selectedRow() const;  // -1 when none
   int rowAtPoint(const QPoint& viewportPoint) const;
   void selectRowByExtendingSelection(int row, bool extend);
@@ -53,4 +58,5 @@ class CustomTableView : public QTableView {
  private:
   AppController* controller_;
   CameraTableModel* model_;
+  int selectedBeforeReload_ = -1;
 };

@@ -1,22 +1,45 @@
 #include "tallowmere/IpTable.h"
 
-#include <ifaddrs.h>
-#include <net/if.h>
-#include <netinet/in.h>
+#include <QHostAddress>
+#include <QNetworkAddressEntry>
+#include <QNetworkInterface>
+#include <QtEndian>
+
+std::vector<InterfaceFacts> SystemInterfaces() {
+  std::vector<InterfaceFacts> out;
+  for (const QNetworkInterface& i : QNetworkInterface::allInterfaces()) {
+    InterfaceFacts facts;
+    facts.name = i.name().toStdString();
+    facts.up = i.flags().testFlag(QNetworkInterface::IsUp);
+    facts.loopback = i.flags().testFlag(QNetworkInterface::IsLoopBack);
+    for (const QNetworkAddressEntry& entry : i.addressEntries()) {
+      if (entry.ip().protocol() != QAbstractSocket::IPv4Protocol) continue;
+      // QHostAddress gives IPv4 addresses in host order.
+      facts.ipv4.push_back({qToBigEndian<quint32>(entry.ip().toIPv4Address()),
+                            qToBigEndian<quint32>(entry.netmask().toIPv4Address())});
+    }
+    out.push_back(std::move(facts));
+  }
+  return out;
+}
+
+std::vector<IpTable> UsableInterfaces(const std::vector<InterfaceFacts>& interfaces) {
+  std::vector<IpTable> tables;
+  for (const InterfaceFacts& i : interfaces) {
+    if (!i.up || i.loopback) continue;
+    for (const InterfaceFacts::Address& a : i.ipv4) {
+      IpTable t;
+      t.name = i.name;
+      t.ipAddr = static_cast<std::int32_t>(a.addressNet);
+      t.ipMask = static_cast<std::int32_t>(a.maskNet);
+      tables.push_back(t);
+    }
+  }
+  return tables;
+}
 
 std::optional<std::vector<IpTable>> GetIpAddrTable(int* /*error*/) {
-  ifaddrs* list = nullptr;
-  if (getifaddrs(&list) != 0) return std::nullopt;
-  std::vector<IpTable> tables;
-  for (const ifaddrs* i = list; i; i = i->ifa_next) {
-    if (!(i->ifa_flags & IFF_UP) || (i->ifa_flags & IFF_LOOPBACK)) continue;
-    if (!i->ifa_addr || i->ifa_addr->sa_family != AF_INET || !i->ifa_netmask) continue;
-    IpTable t;
-    t.name = i->ifa_name ? i->ifa_name : "";
-    t.ipAddr = static_cast<std::int32_t>(reinterpret_cast<const sockaddr_in*>(i->ifa_addr)->sin_addr.s_addr);
-    t.ipMask = static_cast<std::int32_t>(reinterpret_cast<const sockaddr_in*>(i->ifa_netmask)->sin_addr.s_addr);
-    tables.push_back(t);
-  }
-  freeifaddrs(list);
-  return tables;
+  const std::vector<InterfaceFacts> interfaces = SystemInterfaces();
+  if (interfaces.empty()) return std::nullopt;
+  return UsableInterfaces(interfaces);
 }

@@ -135,6 +135,13 @@ bool uploadFile(int socket, std::FILE* file, std::int64_t size, const std::strin
       Show(hooks, g_str_err_timeout);
       return false;
     }
+    // An invalid descriptor, or an event this loop does not wait for, would report again at once
+    // for ever: it ends the upload.
+    if ((p.revents & POLLNVAL) || !(p.revents & (POLLIN | POLLOUT | POLLHUP | POLLERR))) {
+      Trace("select revents = %d", p.revents);
+      Show(hooks, g_str_err_socket);
+      return false;
+    }
     if (p.revents & (POLLIN | POLLHUP | POLLERR)) {
       const ssize_t n = ::recv(socket, answer.data() + received, kAnswerBuffer - 1 - received, 0);
       if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {

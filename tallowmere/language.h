@@ -1,7 +1,7 @@
 #pragma once
 // The message table: 48 keys, each with a Traditional Chinese, a Simplified Chinese and an English
-// text (UTF-8). The program reads the English texts and uses each as the key of the localisation
-// lookup; the Chinese texts feed the localisation tables.
+// text (UTF-8). The program reads the English texts and uses each as the source text of the
+// translation lookup; the Chinese texts are those of translations/*.ts (a test compares them).
 #include <cstddef>
 
 // X(key) for every key, in table order.

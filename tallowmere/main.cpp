@@ -10,7 +10,7 @@
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
   application.setApplicationName(QStringLiteral("Tallowmere"));
-  SetDisplayLanguage(LanguageForLocale(QLocale::system().name()));
+  SetDisplayLanguageForLocale(QLocale::system());
 
   // The camera's administrator account name preset in the dialogs is a setting ("AdminUser").
   ControllerSettings settings;

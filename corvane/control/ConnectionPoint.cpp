@@ -82,9 +82,75 @@ HRESULT ConnectionPoint::Unadvise(DWORD cookie) {
   return CONNECT_E_NOCONNECTION;
 }
 
+namespace {
+
+// A snapshot of the connections when the enumerator was made; each sink is held by it.
+class ConnectionEnumerator final : public IEnumConnections {
+ public:
+  explicit ConnectionEnumerator(std::vector<CONNECTDATA> connections, std::size_t position = 0)
+      : connections_(std::move(connections)), position_(position) {
+    for (CONNECTDATA& c : connections_) c.pUnk->AddRef();
+  }
+  ~ConnectionEnumerator() {
+    for (CONNECTDATA& c : connections_) c.pUnk->Release();
+  }
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
+    if (!object) return E_POINTER;
+    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IEnumConnections)) {
+      *object = static_cast<IEnumConnections*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *object = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&references_)); }
+  ULONG STDMETHODCALLTYPE Release() override {
+    const LONG left = InterlockedDecrement(&references_);
+    if (left == 0) delete this;
+    return static_cast<ULONG>(left);
+  }
+  HRESULT STDMETHODCALLTYPE Next(ULONG count, CONNECTDATA* out, ULONG* fetched) override {
+    if (!out || (count > 1 && !fetched)) return E_POINTER;
+    ULONG n = 0;
+    while (n < count && position_ < connections_.size()) {
+      out[n] = connections_[position_++];
+      out[n].pUnk->AddRef();  // the caller releases what it was given
+      ++n;
+    }
+    if (fetched) *fetched = n;
+    return n == count ? S_OK : S_FALSE;
+  }
+  HRESULT STDMETHODCALLTYPE Skip(ULONG count) override {
+    const std::size_t left = connections_.size() - position_;
+    position_ += count < left ? count : left;
+    return count <= left ? S_OK : S_FALSE;
+  }
+  HRESULT STDMETHODCALLTYPE Reset() override {
+    position_ = 0;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE Clone(IEnumConnections** copy) override {
+    if (!copy) return E_POINTER;
+    *copy = new ConnectionEnumerator(connections_, position_);
+    return S_OK;
+  }
+
+ private:
+  std::vector<CONNECTDATA> connections_;
+  std::size_t position_;
+  LONG references_ = 1;
+};
+
+}  // namespace
+
 HRESULT ConnectionPoint::EnumConnections(IEnumConnections** connections) {
-  if (connections) *connections = nullptr;
-  return E_NOTIMPL;
+  if (!connections) return E_POINTER;
+  std::vector<CONNECTDATA> snapshot;
+  for (const Sink& s : sinks_) snapshot.push_back({s.sink, s.cookie});
+  *connections = new ConnectionEnumerator(std::move(snapshot));
+  return S_OK;
 }
 
 }  // namespace corvane

@@ -4,6 +4,7 @@
 #include <shlobj.h>
 
 #include <mutex>
+#include <vector>
 
 #include "corvane/control/CorvaneIds.h"
 #include "corvane/control/Module.h"
@@ -69,40 +70,66 @@ void CCorvaneCtrl::ProbeProtectedMode() {
 
 REFCLSID CCorvaneCtrl::GetClassId() const { return kClsidCorvaneCtrl; }
 REFIID CCorvaneCtrl::GetEventInterfaceId() const { return kDiidDCorvaneEvents; }
+REFIID CCorvaneCtrl::GetDispatchInterfaceId() const { return kDiidDCorvane; }
 UINT CCorvaneCtrl::GetUserTypeNameId() const { return IDS_CORVANE; }
 DWORD CCorvaneCtrl::GetMiscStatus() const { return kControlMiscStatus; }
 REFCLSID CCorvaneCtrl::GetPropertyPageId() const { return kClsidCorvanePropPage; }
 DWORD CCorvaneCtrl::GetControlVersion() const { return kControlVersion; }
 
-ITypeLib* CorvaneTypeLibrary() {
-  static std::once_flag once;
-  static ITypeLib* library = nullptr;
-  std::call_once(once, [] {
-    if (FAILED(LoadRegTypeLib(kTypeLibId, kTypeLibMajor, kTypeLibMinor, LOCALE_USER_DEFAULT, &library)))
-      if (FAILED(LoadTypeLibEx(ModulePath().c_str(), REGKIND_NONE, &library))) library = nullptr;
-  });
+namespace {
+
+// The libraries and type infos loaded so far, per locale. A caller cannot grow this without bound:
+// beyond a few locales the first library loaded serves.
+constexpr std::size_t kCachedLocales = 8;
+std::mutex g_typeLock;
+struct CachedLibrary {
+  LCID lcid;
+  ITypeLib* library;
+};
+std::vector<CachedLibrary> g_libraries;
+struct CachedInfo {
+  ITypeLib* library;
+  GUID guid;
+  ITypeInfo* info;
+};
+std::vector<CachedInfo> g_infos;
+
+LCID ConcreteLocale(LCID lcid) {
+  if (lcid == LOCALE_USER_DEFAULT) return GetUserDefaultLCID();
+  if (lcid == LOCALE_SYSTEM_DEFAULT) return GetSystemDefaultLCID();
+  return lcid;
+}
+
+ITypeLib* LibraryFor(LCID lcid) {  // g_typeLock held
+  for (const CachedLibrary& entry : g_libraries)
+    if (entry.lcid == lcid) return entry.library;
+  if (g_libraries.size() >= kCachedLocales) return g_libraries.front().library;
+  ITypeLib* library = nullptr;
+  if (FAILED(LoadRegTypeLib(kTypeLibId, kTypeLibMajor, kTypeLibMinor, lcid, &library)) &&
+      FAILED(LoadTypeLibEx(ModulePath().c_str(), REGKIND_NONE, &library)))
+    return nullptr;
+  g_libraries.push_back({lcid, library});
   return library;
 }
 
-ITypeInfo* CCorvaneCtrl::GetTypeInfoOf(REFGUID guid) {
-  // One cache per process, filled on first use; the type infos live as long as the library.
-  static std::mutex lock;
-  static struct { GUID guid; ITypeInfo* info; } cache[4];
-  std::lock_guard<std::mutex> guard(lock);
-  for (auto& entry : cache)
-    if (entry.info && IsEqualGUID(entry.guid, guid)) return entry.info;
-  ITypeLib* library = CorvaneTypeLibrary();
+}  // namespace
+
+ITypeLib* CorvaneTypeLibrary(LCID lcid) {
+  std::lock_guard<std::mutex> guard(g_typeLock);
+  return LibraryFor(ConcreteLocale(lcid));
+}
+
+ITypeInfo* CCorvaneCtrl::GetTypeInfoOf(REFGUID guid, LCID lcid) {
+  // The type infos live as long as their libraries, that is as long as the process.
+  std::lock_guard<std::mutex> guard(g_typeLock);
+  ITypeLib* library = LibraryFor(ConcreteLocale(lcid));
+  if (!library) return nullptr;
+  for (const CachedInfo& entry : g_infos)
+    if (entry.library == library && IsEqualGUID(entry.guid, guid)) return entry.info;
   ITypeInfo* info = nullptr;
-  if (!library || FAILED(library->GetTypeInfoOfGuid(guid, &info))) return nullptr;
-  for (auto& entry : cache) {
-    if (!entry.info) {
-      entry.guid = guid;
-      entry.info = info;
-      return info;
-    }
-  }
-  info->Release();
-  return nullptr;
+  if (FAILED(library->GetTypeInfoOfGuid(guid, &info))) return nullptr;
+  g_infos.push_back({library, guid, info});
+  return info;
 }
 
 HRESULT CreateCorvaneCtrl(IUnknown*, REFIID iid, void** object) {

@@ -28,7 +28,8 @@ class CCorvaneCtrl : public COleControl, public ControlHost {
   // --- COleControl -------------------------------------------------------------------------
   REFCLSID GetClassId() const override;
   REFIID GetEventInterfaceId() const override;
-  ITypeInfo* GetTypeInfoOf(REFGUID guid) override;
+  REFIID GetDispatchInterfaceId() const override;
+  ITypeInfo* GetTypeInfoOf(REFGUID guid, LCID lcid) override;
   UINT GetUserTypeNameId() const override;
   DWORD GetMiscStatus() const override;
   REFCLSID GetPropertyPageId() const override;
@@ -100,8 +101,9 @@ class CCorvaneCtrl : public COleControl, public ControlHost {
 
 HRESULT CreateCorvaneCtrl(IUnknown* outer, REFIID iid, void** object);
 
-// The control's type library, loaded once per process (from its registration, else from the
-// module itself). Not AddRef'ed.
-ITypeLib* CorvaneTypeLibrary();
+// The control's type library for a locale: from its registration for that locale (with the
+// registration's own fallbacks), else from the module itself. Loaded once per locale and process;
+// not AddRef'ed.
+ITypeLib* CorvaneTypeLibrary(LCID lcid);
 
 }  // namespace corvane

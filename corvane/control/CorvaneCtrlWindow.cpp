@@ -11,6 +11,7 @@
 #include "corvane/control/MediaStandIn.h"
 #include "corvane/control/EventIds.h"
 #include "corvane/control/ResultCodes.h"
+#include "corvane/control/SearchThread.h"
 
 namespace corvane {
 
@@ -173,10 +174,11 @@ int CCorvaneCtrl::StartSearch() {
   // One search at a time: stop the running one, forget what it found.
   if (search_.IsHeld()) search_.StopAndJoin();
   core_.State().SearchResults.clear();
-  // The search itself (one broadcast and its replies) arrives with the search code; the thread
-  // ends at once.
-  if (!search_.Start(THREAD_PRIORITY_NORMAL)) return kResultPostFailed;
-  search_.PostQuit();
+  // The search reports to the window: without one (never sited, or destroyed) it cannot run.
+  auto window = windowMailbox_;
+  if (!ControlWindow() || !window ||
+      !search_.StartBody(THREAD_PRIORITY_NORMAL, [window](WorkerQueue&) { SearchThreadProc(window); }))
+    return kResultPostFailed;
   return kResultOk;
 }
 

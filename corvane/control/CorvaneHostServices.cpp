@@ -11,30 +11,13 @@
 #include <cstring>
 #include <ctime>
 
-#include "codec/Utf8Check.h"
+#include "corvane/control/CameraNameConversion.h"
+#include "corvane/control/CameraNames.h"
 #include "corvane/control/CorvaneCtrl.h"
 
 namespace corvane {
 
 namespace {
-
-// Converts text between two code pages; false when the conversion fails.
-bool Recode(UINT from, UINT to, const std::string& text, std::string& out) {
-  if (text.empty()) {
-    out.clear();
-    return true;
-  }
-  const int wide = MultiByteToWideChar(from, from == CP_UTF8 ? MB_ERR_INVALID_CHARS : 0, text.data(),
-                                       static_cast<int>(text.size()), nullptr, 0);
-  if (wide <= 0) return false;
-  std::wstring buffer(static_cast<std::size_t>(wide), L'\0');
-  MultiByteToWideChar(from, 0, text.data(), static_cast<int>(text.size()), &buffer[0], wide);
-  const int n = WideCharToMultiByte(to, 0, buffer.data(), wide, nullptr, 0, nullptr, nullptr);
-  if (n <= 0) return false;
-  out.assign(static_cast<std::size_t>(n), '\0');
-  WideCharToMultiByte(to, 0, buffer.data(), wide, &out[0], n, nullptr, nullptr);
-  return true;
-}
 
 // "A|b||" filters of the save and open dialogs, as the dialog's NUL-separated list.
 std::string DialogFilter(const char* filter) {
@@ -87,29 +70,11 @@ bool CCorvaneCtrl::ResolveHost(const std::string& host, std::uint32_t& address) 
 }
 
 std::string CCorvaneCtrl::DisplayCameraName(const char* field, std::size_t width) {
-  std::size_t n = 0;
-  while (n < width && field[n]) ++n;
-  const std::string name(field, n);
-  if (name.empty()) return {};
-  if (!is_utf8(name.c_str())) return name;
-  std::string out;
-  if (!Recode(CP_UTF8, CP_ACP, name, out) || out.size() > 255) return {};
-  return out;
+  return corvane::DisplayCameraName(field, width, &utf82ansi_n);
 }
 
 bool CCorvaneCtrl::StoreCameraName(const std::string& text, std::uint8_t* field, std::size_t width) {
-  if (is_utf8(text.c_str())) {
-    std::memcpy(field, text.c_str(), text.size() + 1);
-    return true;
-  }
-  std::string utf8;
-  if (!Recode(CP_ACP, CP_UTF8, text, utf8)) return false;
-  // Cut on a whole character so that the text and its NUL fit the field.
-  std::size_t cut = utf8.size() < width ? utf8.size() : width - 1;
-  while (cut > 0 && cut < utf8.size() && (static_cast<unsigned char>(utf8[cut]) & 0xC0) == 0x80) --cut;
-  std::memcpy(field, utf8.data(), cut);
-  field[cut] = 0;
-  return true;
+  return corvane::StoreCameraName(text, field, width, &ansi2utf8);
 }
 
 std::string CCorvaneCtrl::LocalTimeText() {

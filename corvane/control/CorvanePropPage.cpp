@@ -11,8 +11,26 @@ namespace corvane {
 
 namespace {
 
+constexpr int kPageWidthUnits = 250;  // the dialog resource's size in dialog units
+constexpr int kPageHeightUnits = 62;
+
 // The page's dialog has nothing to exchange: it accepts the default focus and ignores the rest.
 INT_PTR CALLBACK PageDialogProc(HWND, UINT message, WPARAM, LPARAM) { return message == WM_INITDIALOG; }
+
+// The page's 250 x 62 dialog units in pixels of its dialog font, as the dialog itself maps them.
+// The dialog is a child window, so the probe gets a hidden parent of its own. {0, 0} on failure.
+SIZE PageSizeInPixels() {
+  HWND parent = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, ModuleInstance(), nullptr);
+  if (!parent) return {0, 0};
+  SIZE size = {0, 0};
+  HWND probe = CreateDialogParamW(ModuleInstance(), MAKEINTRESOURCEW(IDD_PROPPAGE_CORVANE), parent, PageDialogProc, 0);
+  if (probe) {
+    RECT units = {0, 0, kPageWidthUnits, kPageHeightUnits};
+    if (MapDialogRect(probe, &units)) size = {units.right, units.bottom};
+  }
+  DestroyWindow(parent);  // and the probe with it
+  return size;
+}
 
 class CCorvanePropPage final : public IPropertyPage {
  public:
@@ -69,15 +87,13 @@ class CCorvanePropPage final : public IPropertyPage {
     info->pszTitle = static_cast<LPOLESTR>(CoTaskMemAlloc((title.size() + 1) * sizeof(wchar_t)));
     if (!info->pszTitle) return E_OUTOFMEMORY;
     std::wmemcpy(info->pszTitle, title.c_str(), title.size() + 1);
-    // 250 x 62 dialog units in pixels of the dialog's 8-point font.
-    RECT size = {0, 0, 250, 62};
-    HWND probe = CreateDialogParamW(ModuleInstance(), MAKEINTRESOURCEW(IDD_PROPPAGE_CORVANE), nullptr, PageDialogProc, 0);
-    if (probe) {
-      MapDialogRect(probe, &size);
-      DestroyWindow(probe);
+    const SIZE size = PageSizeInPixels();
+    if (size.cx == 0) {
+      CoTaskMemFree(info->pszTitle);
+      info->pszTitle = nullptr;
+      return E_FAIL;
     }
-    info->size.cx = size.right;
-    info->size.cy = size.bottom;
+    info->size = size;
     info->pszDocString = nullptr;
     info->pszHelpFile = nullptr;
     info->dwHelpContext = 0;

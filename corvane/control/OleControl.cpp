@@ -50,7 +50,7 @@ COleControl::~COleControl() {
   DestroyControlWindow();
   if (adviseHolder_) adviseHolder_->Release();
   if (viewSink_) viewSink_->Release();
-  if (inPlaceSite_) inPlaceSite_->Release();
+  ReleaseInPlaceSite();
   if (site_) site_->Release();
   ModuleRelease();
 }
@@ -80,7 +80,7 @@ HRESULT COleControl::QueryInterface(REFIID iid, void** object) {
     *object = static_cast<IProvideClassInfo2*>(this);
   else if (IsEqualIID(iid, IID_ISpecifyPropertyPages))
     *object = static_cast<ISpecifyPropertyPages*>(this);
-  else if (IsEqualIID(iid, IID_IDispatch))
+  else if (IsEqualIID(iid, IID_IDispatch) || IsEqualIID(iid, GetDispatchInterfaceId()))
     *object = static_cast<IDispatch*>(this);
   else
     return E_NOINTERFACE;
@@ -131,11 +131,14 @@ HRESULT COleControl::GetClipboardData(DWORD, IDataObject** data) {
 HRESULT COleControl::DoVerb(LONG verb, LPMSG, IOleClientSite* site, LONG, HWND parent, LPCRECT rect) {
   if (site && !site_) SetClientSite(site);
   switch (verb) {
-    case OLEIVERB_PRIMARY:
     case OLEIVERB_SHOW:
     case OLEIVERB_INPLACEACTIVATE:
-    case OLEIVERB_UIACTIVATE:
       return InPlaceActivate(parent, rect);
+    case OLEIVERB_PRIMARY:
+    case OLEIVERB_UIACTIVATE: {
+      const HRESULT hr = InPlaceActivate(parent, rect);
+      return FAILED(hr) ? hr : UIActivate();
+    }
     case OLEIVERB_HIDE:
       if (window_) ShowWindow(window_, SW_HIDE);
       return S_OK;
@@ -215,27 +218,97 @@ HRESULT COleControl::InPlaceActivate(HWND parentHint, LPCRECT rectHint) {
   HWND parent = parentHint;
   RECT position = rectHint ? *rectHint : RECT{0, 0, 192, 144};
   if (inPlaceSite_) {
-    if (inPlaceSite_->CanInPlaceActivate() != S_OK) return E_FAIL;
-    inPlaceSite_->OnInPlaceActivate();
+    if (inPlaceSite_->CanInPlaceActivate() != S_OK) {
+      ReleaseInPlaceSite();
+      return E_FAIL;
+    }
     inPlaceSite_->GetWindow(&parent);
-    IOleInPlaceFrame* frame = nullptr;
-    IOleInPlaceUIWindow* document = nullptr;
     RECT clip = {};
     OLEINPLACEFRAMEINFO info = {};
     info.cb = sizeof info;
+    IOleInPlaceFrame* frame = nullptr;
+    IOleInPlaceUIWindow* document = nullptr;
     if (SUCCEEDED(inPlaceSite_->GetWindowContext(&frame, &document, &position, &clip, &info))) {
-      if (frame) frame->Release();
-      if (document) document->Release();
+      frame_ = frame;
+      document_ = document;
     }
   }
-  if (!parent) return E_FAIL;
+  if (!parent) {
+    ReleaseInPlaceSite();
+    return E_FAIL;
+  }
   RegisterWindowClassOnce(&COleControl::WindowProc);
-  // The control object is handed to WM_CREATE through the creation parameter.
+  // The control object is handed to WM_CREATE through the creation parameter. WM_NCCREATE stores
+  // the window in window_; a refused WM_CREATE leaves none.
   HWND window = CreateWindowExW(0, kWindowClass, L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, position.left,
                                 position.top, position.right - position.left, position.bottom - position.top,
                                 parent, nullptr, ModuleInstance(), this);
-  // WM_NCCREATE stored the window in window_; a refused WM_CREATE leaves none.
-  return window ? S_OK : E_FAIL;
+  if (!window) {
+    // Nothing was told to the site: only let go of what activation took from it.
+    ReleaseInPlaceSite();
+    return E_FAIL;
+  }
+  // The site learns of the activation once the window exists (it may ask for it at once).
+  if (inPlaceSite_) {
+    const HRESULT hr = inPlaceSite_->OnInPlaceActivate();
+    if (FAILED(hr)) {
+      DestroyControlWindow();
+      ReleaseInPlaceSite();
+      return hr;
+    }
+  }
+  return S_OK;
+}
+
+HRESULT COleControl::UIActivate() {
+  if (!window_) return E_UNEXPECTED;
+  if (!uiActive_) {
+    if (inPlaceSite_) {
+      const HRESULT hr = inPlaceSite_->OnUIActivate();
+      if (FAILED(hr)) return hr;
+    }
+    uiActive_ = true;
+    // The frame and document route keys to the active object's TranslateAccelerator.
+    IOleInPlaceActiveObject* active = static_cast<IOleInPlaceActiveObject*>(this);
+    const std::wstring name = ModuleString(GetUserTypeNameId());
+    if (frame_) frame_->SetActiveObject(active, name.c_str());
+    if (document_) document_->SetActiveObject(active, name.c_str());
+  }
+  if (GetFocus() != window_) SetFocus(window_);
+  return S_OK;
+}
+
+void COleControl::ReleaseInPlaceSite() {
+  if (frame_) frame_->Release();
+  if (document_) document_->Release();
+  if (inPlaceSite_) inPlaceSite_->Release();
+  frame_ = nullptr;
+  document_ = nullptr;
+  inPlaceSite_ = nullptr;
+}
+
+void COleControl::NotifyFocus(BOOL gained) {
+  IOleControlSite* controlSite = nullptr;
+  if (site_ && SUCCEEDED(site_->QueryInterface(IID_IOleControlSite, reinterpret_cast<void**>(&controlSite)))) {
+    controlSite->OnFocus(gained);
+    controlSite->Release();
+  }
+}
+
+bool COleControl::AmbientUserMode() const {
+  IDispatch* ambient = nullptr;
+  if (!site_ || FAILED(site_->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&ambient)))) return true;
+  VARIANT value;
+  VariantInit(&value);
+  DISPPARAMS none = {nullptr, nullptr, 0, 0};
+  bool userMode = true;
+  if (SUCCEEDED(ambient->Invoke(DISPID_AMBIENT_USERMODE, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYGET, &none,
+                                &value, nullptr, nullptr)) &&
+      SUCCEEDED(VariantChangeType(&value, &value, 0, VT_BOOL)))
+    userMode = V_BOOL(&value) != VARIANT_FALSE;
+  VariantClear(&value);
+  ambient->Release();
+  return userMode;
 }
 
 HRESULT COleControl::GetWindow(HWND* window) {
@@ -246,16 +319,21 @@ HRESULT COleControl::GetWindow(HWND* window) {
 
 HRESULT COleControl::InPlaceDeactivate() {
   if (!window_) return S_OK;
+  UIDeactivate();
   DestroyControlWindow();
-  if (inPlaceSite_) {
-    inPlaceSite_->OnInPlaceDeactivate();
-    inPlaceSite_->Release();
-    inPlaceSite_ = nullptr;
-  }
+  if (inPlaceSite_) inPlaceSite_->OnInPlaceDeactivate();
+  ReleaseInPlaceSite();
   return S_OK;
 }
 
-HRESULT COleControl::UIDeactivate() { return S_OK; }
+HRESULT COleControl::UIDeactivate() {
+  if (!uiActive_) return S_OK;
+  uiActive_ = false;
+  if (frame_) frame_->SetActiveObject(nullptr, nullptr);
+  if (document_) document_->SetActiveObject(nullptr, nullptr);
+  if (inPlaceSite_) inPlaceSite_->OnUIDeactivate(FALSE);
+  return S_OK;
+}
 
 HRESULT COleControl::SetObjectRects(LPCRECT position, LPCRECT) {
   if (!position) return E_POINTER;
@@ -278,7 +356,19 @@ LRESULT CALLBACK COleControl::WindowProc(HWND window, UINT message, WPARAM wPara
     self->window_ = window;
   }
   if (!self) return DefWindowProcW(window, message, wParam, lParam);
+  if (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST) {
+    // In a container's design mode the mouse belongs to the container (selecting, placing):
+    // the control neither activates nor reacts to it.
+    if (!self->AmbientUserMode()) return DefWindowProcW(window, message, wParam, lParam);
+    // A click makes the control UI active, so that the container hands it the keys.
+    if ((message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN || message == WM_MBUTTONDOWN) && !self->uiActive_)
+      self->UIActivate();
+  }
   switch (message) {
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+      self->NotifyFocus(message == WM_SETFOCUS);
+      break;
     case WM_CREATE:
       return self->OnCreateWindow() ? 0 : -1;
     case WM_DESTROY:
@@ -443,7 +533,7 @@ HRESULT COleControl::FindConnectionPoint(REFIID iid, IConnectionPoint** point) {
 
 HRESULT COleControl::GetClassInfo(ITypeInfo** info) {
   if (!info) return E_POINTER;
-  *info = GetTypeInfoOf(GetClassId());
+  *info = GetTypeInfoOf(GetClassId(), GetUserDefaultLCID());
   if (!*info) return E_FAIL;
   (*info)->AddRef();
   return S_OK;

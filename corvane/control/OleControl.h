@@ -36,7 +36,10 @@ class COleControl : public IOleObject,
   // --- what a control provides -------------------------------------------------------------
   virtual REFCLSID GetClassId() const = 0;
   virtual REFIID GetEventInterfaceId() const = 0;
-  virtual ITypeInfo* GetTypeInfoOf(REFGUID guid) = 0;  // not AddRef'ed
+  // The control's own dispatch interface, answered by QueryInterface like IDispatch.
+  virtual REFIID GetDispatchInterfaceId() const = 0;
+  // Type information from the control's type library for the caller's locale; not AddRef'ed.
+  virtual ITypeInfo* GetTypeInfoOf(REFGUID guid, LCID lcid) = 0;
   virtual UINT GetUserTypeNameId() const = 0;
   virtual DWORD GetMiscStatus() const = 0;
   virtual REFCLSID GetPropertyPageId() const = 0;
@@ -96,7 +99,7 @@ class COleControl : public IOleObject,
   // --- IOleControl -------------------------------------------------------------------------
   HRESULT STDMETHODCALLTYPE GetControlInfo(CONTROLINFO* info) override;
   HRESULT STDMETHODCALLTYPE OnMnemonic(MSG*) override { return S_OK; }
-  HRESULT STDMETHODCALLTYPE OnAmbientPropertyChange(DISPID) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE OnAmbientPropertyChange(DISPID) override { return S_OK; }  // read when used
   HRESULT STDMETHODCALLTYPE FreezeEvents(BOOL freeze) override;
 
   // --- IViewObject2 ------------------------------------------------------------------------
@@ -142,6 +145,12 @@ class COleControl : public IOleObject,
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   void DestroyControlWindow();
   void OpenPropertyPages();
+  // The container's ambient UserMode, read through the site's IDispatch: false while the
+  // container is in design mode; true when the site does not say.
+  bool AmbientUserMode() const;
+  // Makes the in-place active control UI active: the site and the frame are told, the control
+  // window takes the focus.
+  HRESULT UIActivate();
 
   IOleClientSite* site_ = nullptr;
   IOleInPlaceSite* inPlaceSite_ = nullptr;
@@ -154,6 +163,11 @@ class COleControl : public IOleObject,
 
  private:
   HRESULT InPlaceActivate(HWND parentHint, LPCRECT rectHint);
+  void ReleaseInPlaceSite();
+  void NotifyFocus(BOOL gained);
+  IOleInPlaceFrame* frame_ = nullptr;
+  IOleInPlaceUIWindow* document_ = nullptr;
+  bool uiActive_ = false;
   LONG references_ = 1;
   ConnectionPoint events_;
 };

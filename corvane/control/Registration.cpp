@@ -47,6 +47,11 @@ bool RegisterInprocClass(REFCLSID clsid, const std::wstring& typeName, const std
          SetClassesValue(key + L"\\InprocServer32", L"ThreadingModel", L"Apartment");
 }
 
+// The verbs that hosts list from the registration (EnumVerbs): "name,menu flags,verb attributes",
+// shown on the container's menu. The primary verb activates the control; -7 opens its page.
+constexpr wchar_t kPrimaryVerb[] = L"&Edit,0,2";
+constexpr wchar_t kPropertiesVerb[] = L"&Properties,0,2";
+
 }  // namespace
 
 bool RegisterTypeLibraryOf(const std::wstring& modulePath) {
@@ -88,6 +93,8 @@ bool RegisterControlClass(const std::wstring& modulePath) {
          SetClassesValue(key + L"\\ToolboxBitmap32", nullptr, modulePath + L", " + std::to_wstring(IDB_CORVANE)) &&
          SetClassesValue(key + L"\\MiscStatus", nullptr, L"0") &&
          SetClassesValue(key + L"\\MiscStatus\\1", nullptr, misc) &&
+         SetClassesValue(key + L"\\Verb\\0", nullptr, kPrimaryVerb) &&
+         SetClassesValue(key + L"\\Verb\\-7", nullptr, kPropertiesVerb) &&
          SetClassesValue(key + L"\\TypeLib", nullptr, GuidText(kTypeLibId)) &&
          SetClassesValue(key + L"\\Version", nullptr, version) &&
          SetClassesValue(kControlProgId, nullptr, typeName) &&

@@ -73,19 +73,20 @@ HRESULT CCorvaneCtrl::GetTypeInfoCount(UINT* count) {
   return S_OK;
 }
 
-HRESULT CCorvaneCtrl::GetTypeInfo(UINT index, LCID, ITypeInfo** info) {
+HRESULT CCorvaneCtrl::GetTypeInfo(UINT index, LCID lcid, ITypeInfo** info) {
   if (!info) return E_POINTER;
   *info = nullptr;
   if (index != 0) return DISP_E_BADINDEX;
-  *info = GetTypeInfoOf(kDiidDCorvane);
+  *info = GetTypeInfoOf(kDiidDCorvane, lcid);
   if (!*info) return TYPE_E_CANTLOADLIBRARY;
   (*info)->AddRef();
   return S_OK;
 }
 
-HRESULT CCorvaneCtrl::GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) {
+HRESULT CCorvaneCtrl::GetIDsOfNames(REFIID riid, LPOLESTR* names, UINT count, LCID lcid, DISPID* ids) {
+  if (!IsEqualIID(riid, IID_NULL)) return DISP_E_UNKNOWNINTERFACE;
   if (!names || !ids || count == 0) return E_INVALIDARG;
-  if (ITypeInfo* info = GetTypeInfoOf(kDiidDCorvane)) {
+  if (ITypeInfo* info = GetTypeInfoOf(kDiidDCorvane, lcid)) {
     if (SUCCEEDED(info->GetIDsOfNames(names, count, ids))) return S_OK;
   }
   // The name table: member names only (it also knows property 99 as FullScreenDisabled).
@@ -98,8 +99,9 @@ HRESULT CCorvaneCtrl::GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, D
   return count == 1 ? S_OK : DISP_E_UNKNOWNNAME;
 }
 
-HRESULT CCorvaneCtrl::Invoke(DISPID dispid, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
+HRESULT CCorvaneCtrl::Invoke(DISPID dispid, REFIID riid, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
                              EXCEPINFO* exception, UINT* argError) {
+  if (!IsEqualIID(riid, IID_NULL)) return DISP_E_UNKNOWNINTERFACE;
   const MemberInfo* member = FindMember(dispid);
   if (!member) return DISP_E_MEMBERNOTFOUND;
   DISPPARAMS none = {nullptr, nullptr, 0, 0};

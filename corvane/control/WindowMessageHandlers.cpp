@@ -7,6 +7,7 @@
 #include "corvane/control/CorvaneCore.h"
 #include "corvane/control/EventIds.h"
 #include "corvane/control/ResultCodes.h"
+#include "corvane/search/SearchWindow.h"
 
 namespace corvane {
 
@@ -234,6 +235,8 @@ void CorvaneCore::CameraSearched(std::intptr_t status, std::intptr_t record) {
   const std::string id = FieldText(r.id, sizeof r.id);
   for (const SearchRecord& seen : state_.SearchResults)
     if (FieldText(seen.id, sizeof seen.id) == id) return;
+  // A search keeps a bounded number of cameras, also when an earlier search's reports arrive late.
+  if (state_.SearchResults.size() >= kMaxSearchCameras) return;
   Fire(event_id::kOnCameraSearched,
        {AutoValue::Long(0), AutoValue::String(host_.DisplayCameraName(r.alias, sizeof r.alias)),
         AutoValue::String(DottedAddress(r.ip)), AutoValue::Short(static_cast<std::int16_t>(r.port)),

@@ -58,9 +58,12 @@ class Camera:
         self.ip, self.mask, self.gateway, self.dns = args.ip, args.mask, args.gateway, args.dns
         self.http_port = args.http_port
 
-    def reply_payload(self):
+    def reply_payload(self, cam_id=None):
         a = self.args
-        body = (field(a.id, 13) if not a.raw_id else bytes.fromhex(a.raw_id)[:13].ljust(13, b"\0"))
+        if cam_id is not None:
+            body = field(cam_id, 13)
+        else:
+            body = (field(a.id, 13) if not a.raw_id else bytes.fromhex(a.raw_id)[:13].ljust(13, b"\0"))
         body += field(a.alias, 21) if not a.raw_alias else bytes.fromhex(a.raw_alias)[:21].ljust(21, b"\0")
         body += addr(self.ip) + addr(self.mask) + addr(self.gateway) + addr(self.dns)
         body += b"\xde\xad\xbe\xef"  # reserved
@@ -81,7 +84,7 @@ class Camera:
             return
         command, payload = parsed
         if command == SEARCH:
-            self.send(sock, sender, packet(SEARCH_REPLY, self.reply_payload()))
+            self.answer_search(sock, sender)
         elif command == SET_NETWORK and len(payload) >= 61:
             target = payload[4:17]
             mine = field(self.args.id, 13)
@@ -97,6 +100,27 @@ class Camera:
                     self.ip, self.mask, self.gateway, self.dns = ip, mask, gw, dns
                 self.http_port = struct.unpack(">H", payload[59:61])[0]
             self.send(sock, sender, packet(SET_RESULT, struct.pack("<h", result)))
+
+    def answer_search(self, sock, sender):
+        """The reply (after --reply-delay, an empty datagram first with --empty-first) and each
+        --extra-reply, timed from the search's arrival."""
+        a = self.args
+
+        def reply():
+            if a.empty_first:
+                self.send(sock, sender, b"")
+            self.send(sock, sender, packet(SEARCH_REPLY, self.reply_payload()))
+
+        later = [(a.reply_delay, reply)]
+        for extra in a.extra_reply:
+            ms, _, cam_id = extra.partition(":")
+            later.append((int(ms), lambda cam_id=cam_id: self.send(
+                sock, sender, packet(SEARCH_REPLY, self.reply_payload(cam_id or None)))))
+        for ms, action in later:
+            if ms <= 0:
+                action()
+            else:
+                threading.Timer(ms / 1000.0, action).start()
 
     def send(self, sock, sender, data):
         if self.args.reply_to == "broadcast":
@@ -184,6 +208,10 @@ def main():
     p.add_argument("--set-result", type=int, default=0, help="result sent for an accepted request")
     p.add_argument("--apply-settings", action="store_true", help="take the new addresses after a set")
     p.add_argument("--reply-to", choices=("sender", "broadcast"), default="sender")
+    p.add_argument("--reply-delay", type=int, default=0, help="ms between a search and the reply")
+    p.add_argument("--empty-first", action="store_true", help="send an empty datagram before the reply")
+    p.add_argument("--extra-reply", action="append", default=[], metavar="MS:ID",
+                   help="a further reply MS ms after the search, with id ID (empty: the camera's own)")
     p.add_argument("--record", help="file that receives one line per datagram")
     p.add_argument("--ready-file", help="file written once the socket is bound")
     p.add_argument("--web-port", type=int, help="serve the upgrade page on this TCP port")

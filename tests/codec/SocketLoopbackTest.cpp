@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <winsock2.h>
+#endif
+
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -133,6 +138,36 @@ TEST(UdpLoopback, DottedSendRefusesTextThatIsNoAddress) {
   }
   EXPECT_EQ(s.Send_u(tx, nullptr, port), -2);
   loopback::Close(tx);
+}
+
+// A wait that fails on a socket that is no longer open reports a socket error (-2), whatever error
+// an earlier call left behind: a stale "connection reset" must not turn it into -6.
+TEST(StreamWait, FailedWaitIgnoresAnEarlierError) {
+  std::uint16_t port = 0;
+  CodecSocket gone = loopback::UdpBound(&port);
+  loopback::Close(gone);
+#ifdef _WIN32
+  WSASetLastError(WSAECONNRESET);
+#else
+  errno = ECONNRESET;
+#endif
+  CRecv_t r;
+  EXPECT_EQ(r.Recv(gone, 50), -2);
+  int error = -1;
+  EXPECT_EQ(sockcompat::WaitReadable(gone, 50, &error), sockcompat::WaitResult::Failed);
+  EXPECT_NE(error, 0);
+  EXPECT_FALSE(sockcompat::IsAbortOrReset(error));
+}
+
+// The port goes on the wire high byte first on any host.
+TEST(UdpLoopback, PortInNetworkOrderIsHostIndependent) {
+  for (std::uint16_t port : {std::uint16_t{10000}, std::uint16_t{1}, std::uint16_t{0xFF00}, std::uint16_t{0x1234}}) {
+    const std::uint16_t net = sockcompat::PortToNetworkOrder(port);
+    unsigned char bytes[2];
+    std::memcpy(bytes, &net, 2);
+    EXPECT_EQ(bytes[0], port >> 8) << port;
+    EXPECT_EQ(bytes[1], port & 0xFF) << port;
+  }
 }
 
 TEST(UdpLoopback, RecvUOnClosedSocketFails) {

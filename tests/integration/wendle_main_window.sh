@@ -3,7 +3,8 @@
 # "SQ610" device and a family-2 "MO_I" camera, both are listed with the right columns, Apply on the
 # SQ610 device sends the set datagram that the device records and takes, the camera leaves the list
 # once it stops answering, and the window is saved as a PNG.
-# Usage: wendle_main_window.sh WENDLE_EXE [SCREENSHOT_DIR [PRINT_ADAPTERS_EXE]]
+# Usage: wendle_main_window.sh SCRIPTED_WENDLE_EXE [SCREENSHOT_DIR [PRINT_ADAPTERS_EXE]]
+# (the scripted build of tests/wendle/main, which has the test driver)
 # With PRINT_ADAPTERS_EXE, its --seed first writes the TCP/IP registry keys that Wine lacks, so the
 # adapter box shows the computer namespace's adapter.
 # Also the headless demo: run it by hand and look at SCREENSHOT_DIR/wendle_main_window.png.

@@ -127,4 +127,20 @@ bool RecvAll(CodecSocket s, void* data, std::size_t count) {
   return true;
 }
 
+long RecvFrom(CodecSocket s, void* data, std::size_t count, std::uint16_t* senderPortHost, std::uint32_t timeoutMs) {
+  if (sockcompat::WaitReadable(s, timeoutMs) != sockcompat::WaitResult::Ready) return -1;
+  sockaddr_in from;
+  SockLen len = sizeof from;
+  const long n = recvfrom(s, static_cast<char*>(data), static_cast<int>(count), 0, reinterpret_cast<sockaddr*>(&from),
+                          &len);
+  if (n >= 0 && senderPortHost) *senderPortHost = ntohs(from.sin_port);
+  return n;
+}
+
+bool SendTo(CodecSocket s, const void* data, std::size_t count, std::uint16_t portHost) {
+  const sockaddr_in to = LoopbackAddress(portHost);
+  return sendto(s, static_cast<const char*>(data), static_cast<int>(count), 0, reinterpret_cast<const sockaddr*>(&to),
+                sizeof to) == static_cast<long>(count);
+}
+
 }  // namespace loopback

@@ -28,5 +28,9 @@ void SetSendBuffer(CodecSocket s, int bytes);
 void SetReceiveBuffer(CodecSocket s, int bytes);
 // Blocking receive of exactly count bytes; false on close or error.
 bool RecvAll(CodecSocket s, void* data, std::size_t count);
+// One datagram and the port it came from (waits at most timeoutMs); -1 when none came.
+long RecvFrom(CodecSocket s, void* data, std::size_t count, std::uint16_t* senderPortHost, std::uint32_t timeoutMs);
+// One datagram to 127.0.0.1:portHost; false when it was not sent whole.
+bool SendTo(CodecSocket s, const void* data, std::size_t count, std::uint16_t portHost);
 
 }  // namespace loopback

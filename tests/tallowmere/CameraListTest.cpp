@@ -5,7 +5,9 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 
 #include "TestSupport.h"
 #include "codec/Utf8Check.h"
@@ -27,6 +29,8 @@ QString Cell(Harness& h, const char* column, int row) {
 
 }  // namespace
 
+// The rule with the system's encoding, which Qt takes as UTF-8 on Linux and macOS: a UTF-8 name is
+// kept as it is, Chinese included.
 TEST(NameRule, Cases) {
   struct Case {
     const char* name;
@@ -36,9 +40,11 @@ TEST(NameRule, Cases) {
   const Case cases[] = {
       {"empty", {}, {}},
       {"ASCII", {'C', 'a', 'm'}, {'C', 'a', 'm'}},
-      {"UTF-8 converted to Latin-1", {'C', 0xC3, 0xA1, 'm'}, {'C', 0xE1, 'm'}},
-      {"UTF-8 outside Latin-1 leaves it empty", {0xE6, 0x91, 0x84}, {}},
+      {"UTF-8 Latin letters", {'C', 0xC3, 0xA1, 'm'}, {'C', 0xC3, 0xA1, 'm'}},
+      {"UTF-8 Chinese", {0xE5, 0x89, 0x8D, 0xE9, 0x97, 0xA8}, {0xE5, 0x89, 0x8D, 0xE9, 0x97, 0xA8}},
       {"UTF-8 cut inside a character leaves it empty", {'A', 0xE6, 0x91}, {}},
+      {"an overlong form leaves it empty", {'A', 0xC0, 0xAF}, {}},
+      {"an encoded surrogate leaves it empty", {'A', 0xED, 0xA0, 0x80}, {}},
       {"not UTF-8 is kept byte for byte", {'A', 0xE1, 'B', 'C'}, {'A', 0xE1, 'B', 'C'}},
       {"a cut sequence counts as UTF-8, then fails to convert", {'A', 0xE1, 'B'}, {}},
   };
@@ -50,6 +56,32 @@ TEST(NameRule, Cases) {
     const std::string got(alias, strnlen(alias, sizeof alias));
     EXPECT_EQ(got, std::string(c.alias.begin(), c.alias.end())) << c.name;
   }
+}
+
+// The conversion into an 8-bit encoding that cannot hold every character.
+TEST(NameRule, ConversionIntoLatin1) {
+  struct Case {
+    const char* source;
+    bool converted;
+    const char* result;
+  };
+  const Case cases[] = {
+      {"C\xC3\xA1m", true, "C\xE1m"},
+      {"\xE6\x91\x84", false, ""},          // outside the encoding
+      {"\xC3\xA1\xC3\xA1\xC3\xA1", true, "\xE1\xE1\xE1"},
+      {"\xC3", false, ""},                    // cut inside a character
+  };
+  for (const Case& c : cases) {
+    char out[21];
+    std::memset(out, 0x7F, sizeof out);
+    EXPECT_EQ(Utf8ToEncoding(c.source, out, sizeof out, QStringConverter::Latin1), c.converted) << c.source;
+    EXPECT_STREQ(out, c.result) << c.source;
+  }
+  char small[3];
+  EXPECT_FALSE(Utf8ToEncoding("abc", small, sizeof small, QStringConverter::Latin1));  // no room for the NUL
+  EXPECT_STREQ(small, "");
+  EXPECT_TRUE(Utf8ToEncoding("ab", small, sizeof small, QStringConverter::Latin1));
+  EXPECT_STREQ(small, "ab");
 }
 
 TEST(NameRule, TwentyOneBytesWithoutNulStayInTheirField) {
@@ -200,12 +232,20 @@ TEST(Search, AgeingOverSearchCycles) {
 TEST(Search, ClockGoingBackDoesNotStopSearching) {
   Harness h;
   h.camera.drain();
-  // The controller's clock is monotonic; a wall-clock step has no effect. Steady progress searches.
-  for (int i = 0; i < 3; ++i) {
-    h.now += 3;
-    h.controller->searchRequestTimer();
-    EXPECT_TRUE(h.camera.receive(2000)) << i;
-  }
+  h.now += 3;
+  h.controller->searchRequestTimer();
+  ASSERT_TRUE(h.camera.receive(2000));
+  // The clock steps back an hour: the next tick searches at once instead of waiting an hour for the
+  // clock to catch up, and the cycle goes on from the new time.
+  h.now -= 3600;
+  h.controller->searchRequestTimer();
+  EXPECT_TRUE(h.camera.receive(2000));
+  h.now += 1;
+  h.controller->searchRequestTimer();
+  EXPECT_FALSE(h.camera.receive(50));
+  h.now += 2;
+  h.controller->searchRequestTimer();
+  EXPECT_TRUE(h.camera.receive(2000));
 }
 
 TEST(Search, FailedSendShowsSocketErrorAndDoesNotAge) {
@@ -234,6 +274,40 @@ TEST(Search, TwoRepliesInOneCycleReloadOnlyOnChange) {
   h.deliver(SearchReply(s));
   EXPECT_EQ(resets, 2);
   EXPECT_EQ(Cell(h, "2", 0), "http://192.168.1.20:8080");
+}
+
+// The model/view contract: the table is told before the list changes (while views and proxies
+// can still read the old rows) and again after it.
+TEST(Search, TableHearsOfEveryListChangeBeforeItHappens) {
+  Harness h;
+  h.camera.drain();
+  QAbstractItemModel* model = h.controller->cameraTable()->model();
+  std::vector<std::vector<Camera>> atAboutToReset, atReset;
+  QObject::connect(model, &QAbstractItemModel::modelAboutToBeReset,
+                   [&] { atAboutToReset.push_back(h.controller->camerasSnapshot()); });
+  QObject::connect(model, &QAbstractItemModel::modelReset,
+                   [&] { atReset.push_back(h.controller->camerasSnapshot()); });
+  auto step = [&](const std::function<void()>& change) {
+    atAboutToReset.clear();
+    atReset.clear();
+    const std::vector<Camera> before = h.controller->camerasSnapshot();
+    change();
+    const std::vector<Camera> after = h.controller->camerasSnapshot();
+    ASSERT_EQ(atAboutToReset.size(), 1u);
+    ASSERT_EQ(atReset.size(), 1u);
+    EXPECT_TRUE(atAboutToReset[0] == before);
+    EXPECT_TRUE(atReset[0] == after);
+    EXPECT_FALSE(before == after);
+  };
+  ReplyFields a;
+  step([&] { h.deliver(SearchReply(a)); });  // a new camera
+  a.portHost = 8080;
+  step([&] { h.deliver(SearchReply(a)); });  // a changed camera
+  h.now += 3;
+  h.controller->searchRequestTimer();        // the mark is cleared: no row changes
+  h.now += 3;
+  step([&] { h.controller->searchRequestTimer(); });  // the silent camera goes
+  EXPECT_EQ(model->rowCount(), 0);
 }
 
 TEST(SetResult, NonZeroShowsTheAuthMessage) {
@@ -272,6 +346,14 @@ TEST(Table, CellTexts) {
             "http://192.168.1.20");
 }
 
+TEST(Table, ChineseNameShowsAsChinese) {
+  Harness h(false);
+  ReplyFields s;
+  s.alias = "\xE5\x89\x8D\xE9\x97\xA8\xE6\x91\x84\xE5\x83\x8F\xE6\x9C\xBA";  // UTF-8
+  h.deliver(SearchReply(s));
+  EXPECT_EQ(Cell(h, "1", 0), QString::fromUtf8("\xE5\x89\x8D\xE9\x97\xA8\xE6\x91\x84\xE5\x83\x8F\xE6\x9C\xBA"));
+}
+
 TEST(Table, NoInterfaceListPutsEveryCameraOutside) {
   Harness h(false);
   h.interfaces.reset();
@@ -297,6 +379,10 @@ TEST(Startup, SocketFailureShowsSocketErrorAndRunsNoTimer) {
   EXPECT_FALSE(controller.timerRunning());
   ASSERT_EQ(alerts.size(), 1u);
   EXPECT_EQ(alerts[0], "Socket Error !");
+  // "Refresh Camera List" cannot search without the socket either, and says so.
+  controller.cameraTable()->update();
+  ASSERT_EQ(alerts.size(), 2u);
+  EXPECT_EQ(alerts[1], "Socket Error !");
 }
 
 TEST(Startup, EmptyDatagramShowsSocketError) {
@@ -318,11 +404,40 @@ TEST(Startup, SocketAllowsBroadcastAndReuse) {
 }
 
 TEST(Interfaces, OnlyUpNonLoopbackIPv4WithMasks) {
+  using Address = InterfaceFacts::Address;
+  InterfaceFacts lan{"eth0", true, false, {{tt::Ip("192.168.1.10"), tt::Ip("255.255.255.0")},
+                                            {tt::Ip("10.0.0.2"), tt::Ip("255.0.0.0")}}};
+  InterfaceFacts down{"eth1", false, false, {{tt::Ip("172.16.0.1"), tt::Ip("255.255.0.0")}}};
+  InterfaceFacts loop{"lo", true, true, {{tt::Ip("127.0.0.1"), tt::Ip("255.0.0.0")}}};
+  InterfaceFacts ipv6Only{"wlan0", true, false, {}};
+  InterfaceFacts second{"br0", true, false, {Address{tt::Ip("10.77.0.1"), tt::Ip("255.255.255.0")}}};
+  const auto list = UsableInterfaces({lan, down, loop, ipv6Only, second});
+  ASSERT_EQ(list.size(), 3u);
+  const struct {
+    const char* name;
+    const char* ip;
+    const char* mask;
+  } expected[] = {{"eth0", "192.168.1.10", "255.255.255.0"}, {"eth0", "10.0.0.2", "255.0.0.0"},
+                  {"br0", "10.77.0.1", "255.255.255.0"}};
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    EXPECT_EQ(list[i].name, expected[i].name) << i;
+    EXPECT_EQ(static_cast<std::uint32_t>(list[i].ipAddr), tt::Ip(expected[i].ip)) << i;
+    EXPECT_EQ(static_cast<std::uint32_t>(list[i].ipMask), tt::Ip(expected[i].mask)) << i;
+  }
+}
+
+// The system's own list: the loopback interface exists in every network namespace (the tests run in
+// one that has nothing else), is read with its address and mask in network order, and is left out.
+TEST(Interfaces, SystemLoopbackIsReadAndLeftOut) {
+  const std::vector<InterfaceFacts> all = SystemInterfaces();
+  const auto loop = std::find_if(all.begin(), all.end(), [](const InterfaceFacts& i) { return i.loopback; });
+  ASSERT_NE(loop, all.end());
+  EXPECT_TRUE(loop->up);
+  ASSERT_FALSE(loop->ipv4.empty());
+  EXPECT_EQ(loop->ipv4[0].addressNet, tt::Ip("127.0.0.1"));
+  EXPECT_EQ(loop->ipv4[0].maskNet, tt::Ip("255.0.0.0"));
   const auto list = GetIpAddrTable();
   ASSERT_TRUE(list.has_value());
-  for (const IpTable& t : *list) {
-    EXPECT_FALSE(t.name.empty());
-    EXPECT_NE(static_cast<std::uint32_t>(t.ipAddr), tt::Ip("127.0.0.1")) << t.name;
-    EXPECT_NE(t.ipMask, 0) << t.name;
-  }
+  for (const IpTable& t : *list) EXPECT_NE(t.name, loop->name);
+  EXPECT_EQ(list->size(), UsableInterfaces(all).size());
 }

@@ -14,6 +14,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <fstream>
 
 #include "TestSupport.h"
 #include "tallowmere/CustomTableView.h"
@@ -132,6 +133,35 @@ TEST(TableWidget, DoubleClickNeedsTheTableAndASelection) {
   c.cameraTable()->deselectAll();
   c.doubleClickCamera(c.cameraTable());  // no selection
   EXPECT_TRUE(w.h.openedUrls.empty());
+}
+
+// Ids, names and versions come from the network: markup in them is shown as it is, never as rich text.
+TEST(TableWidget, NetworkTextsAreShownLiterally) {
+  ShownWindow w;
+  AppController& c = *w.h.controller;
+  tt::ReplyFields s;
+  s.id = "<b>X</b>&amp;";
+  s.alias = "<i>Door</i>";
+  w.h.deliver(tt::SearchReply(s));
+  QString title;
+  QSize shown, literal;
+  tt::WhenModal("basicWindow", [&](QWidget* d) {
+    title = d->windowTitle();
+    QLabel reference;
+    reference.setTextFormat(Qt::PlainText);
+    reference.setFont(c.currCameraID->font());
+    reference.setText(c.currCameraID->text());
+    shown = c.currCameraID->sizeHint();
+    literal = reference.sizeHint();
+    d->findChild<QPushButton*>("basicClose")->click();
+  });
+  c.showBasicInfo(0);
+  EXPECT_EQ(title, "<i>Door</i> Basic Properties");
+  EXPECT_EQ(c.currCameraID->text(), "<b>X</b>&amp;");
+  EXPECT_EQ(shown, literal);  // rich text would show "X&" in bold, a narrower label
+  for (QLabel* label : {c.currCameraID, c.currCameraFWVer, c.currCameraSWVer})
+    EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->objectName().toStdString();
+  EXPECT_EQ(c.cameraTable()->model()->data(c.cameraTable()->model()->index(0, 0)).toString(), "<i>Door</i>");
 }
 
 TEST(TableWidget, MenuOnARowAndBelowTheRows) {
@@ -314,14 +344,38 @@ TEST(RunLoopPause, WhileAnAlertIsOpen) {
 }
 
 TEST(Localization, ChineseTablesAndEnglishFallback) {
-  SetDisplayLanguage(LanguageForLocale("zh_CN"));
+  ASSERT_TRUE(SetDisplayLanguage(LanguageForLocale("zh_CN")));
   EXPECT_EQ(LocalizedString("Socket Error !"), QString::fromUtf8(g_str_scn_err_socket));
-  EXPECT_EQ(LocalizedString("Contextual Menu"), "Contextual Menu");
-  SetDisplayLanguage(LanguageForLocale("zh_TW"));
+  EXPECT_EQ(LocalizedString("No such text"), "No such text");
+  ASSERT_TRUE(SetDisplayLanguage(LanguageForLocale("zh_TW")));
   EXPECT_EQ(LocalizedString("Anonymous"), QString::fromUtf8(g_str_tcn_anonymous));
   SetDisplayLanguage(LanguageForLocale("de_DE"));
   EXPECT_EQ(LocalizedString("Anonymous"), "Anonymous");
+  for (const char* name : {"zh_HK", "zh_MO", "zh_Hant_TW"})
+    EXPECT_EQ(LanguageForLocale(name), DisplayLanguage::TraditionalChinese) << name;
+  EXPECT_EQ(LanguageForLocale("zh_SG"), DisplayLanguage::SimplifiedChinese);
   SetDisplayLanguage(DisplayLanguage::English);
+}
+
+// The compiled translations carry exactly the message table's Chinese texts, and Qt's own texts
+// (message box buttons, the file dialog) follow the same language.
+TEST(Localization, TranslationsMatchTheMessageTableAndQtFollows) {
+  for (DisplayLanguage language : {DisplayLanguage::SimplifiedChinese, DisplayLanguage::TraditionalChinese}) {
+    ASSERT_TRUE(SetDisplayLanguage(language));
+    EXPECT_TRUE(QtTranslationsLoaded());
+    const bool traditional = language == DisplayLanguage::TraditionalChinese;
+    for (std::size_t i = 0; i < LanguageTableSize(); ++i) {
+      const LanguageEntry& e = LanguageTable()[i];
+      EXPECT_EQ(LocalizedString(e.en), QString::fromUtf8(traditional ? e.tcn : e.scn)) << e.key;
+    }
+    // Texts the program looks up besides the table.
+    for (const char* text : {"Camera", "Web Page", "Contextual Menu"}) EXPECT_NE(LocalizedString(text), text);
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "OK"),
+              QString::fromUtf8(traditional ? "\xE7\xA2\xBA\xE5\xAE\x9A" : "\xE7\xA1\xAE\xE5\xAE\x9A"));
+    EXPECT_NE(QCoreApplication::translate("QFileDialog", "Open"), "Open");
+  }
+  SetDisplayLanguage(DisplayLanguage::English);
+  EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "OK"), "OK");
 }
 
 TEST(Localization, MessageTableHasTheFortyEightKeysInOrder) {
@@ -343,7 +397,15 @@ TEST(MainWindow, GrabSavesAReadablePng) {
   AddThreeCameras(w.h);
   const QString path = QString::fromStdString(::testing::TempDir()) + "/tallowmere_window.png";
   ASSERT_TRUE(w.h.controller->mainWindow()->grab().save(path, "PNG"));
-  const std::string command = "identify -format '%m %w' " + path.toStdString() + " > " + ::testing::TempDir() +
-                              "/identify.txt";
+  const std::string out = ::testing::TempDir() + "/identify.txt";
+  const std::string command = "identify -format '%m %w %h' " + path.toStdString() + " > " + out;
   ASSERT_EQ(std::system(command.c_str()), 0);
+  // ImageMagick's own reading of the file: a PNG of the window's size.
+  std::ifstream read(out);
+  std::string format;
+  int width = 0, height = 0;
+  read >> format >> width >> height;
+  EXPECT_EQ(format, "PNG");
+  EXPECT_EQ(width, w.h.controller->mainWindow()->width());
+  EXPECT_EQ(height, w.h.controller->mainWindow()->height());
 }

@@ -134,11 +134,14 @@ Harness::Harness(bool start, const std::function<void(ControllerSettings&)>& twe
   };
   if (tweakServices) tweakServices(services);
   controller = std::make_unique<AppController>(settings, services);
-  // Without a start the interface list is still read (no socket, so nothing is sent).
-  if (start)
+  // Without a start the interface list is still read; with no socket nothing is sent, and the
+  // "Socket Error !" that this refresh shows is not part of what a test looks at.
+  if (start) {
     controller->applicationDidFinishLaunching();
-  else
+  } else {
     controller->refreshList();
+    alerts.clear();
+  }
 }
 
 Harness::~Harness() { controller.reset(); }

@@ -5,7 +5,10 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <chrono>
 #include <cstdio>
@@ -205,6 +208,37 @@ TEST(UploadFaults, ResetDuringUploadIsASocketErrorWithoutSigpipe) {
   EXPECT_FALSE(out.confirmed);
   ASSERT_EQ(out.messages.size(), 1u);
   EXPECT_EQ(out.messages[0], "Socket Error !");
+}
+
+// A descriptor that is no longer open makes poll report it at once, every time: the loop must end
+// with the socket message instead of spinning. Run in a child process that the test can stop.
+TEST(UploadFaults, InvalidDescriptorEndsTheUpload) {
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    TempFile f(Bytes(10));  // first, so that it cannot take the closed descriptor's number
+    const int closed = ::socket(AF_INET, SOCK_STREAM, 0);
+    ::close(closed);
+    std::vector<std::string> messages;
+    UploadHooks hooks;
+    hooks.showMessage = [&](const std::string& m) { messages.push_back(m); };
+    hooks.waitSeconds = 30;
+    const bool confirmed = uploadFile(closed, f.file, 10, "/p", nullptr, hooks);
+    _exit(!confirmed && messages == std::vector<std::string>{"Socket Error !"} ? 0 : 1);
+  }
+  int status = 0;
+  pid_t done = 0;
+  const auto start = std::chrono::steady_clock::now();
+  while ((done = waitpid(child, &status, WNOHANG)) == 0 &&
+         std::chrono::steady_clock::now() - start < std::chrono::seconds(10))
+    usleep(10000);
+  if (done == 0) {
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+    FAIL() << "the upload loop kept running on a closed descriptor";
+  }
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "not ended with \"Socket Error !\"";
 }
 
 TEST(UploadFaults, ConnectToAClosedPortFails) {

@@ -101,7 +101,8 @@ ApplyResult ApplyDevice(IPanelView& view, IApplyServices& services, const TDevIn
   const ApplyRoute route = RouteOf(old.Family);
   if (!route.sends) return result;
   if (route.onlySubType2 && old.SubType != 2) return result;
-  if (route.needsGateway && next.Gateway == "0.0.0.0") {
+  // An emptied gateway edit would configure the device without a gateway just the same.
+  if (route.needsGateway && (next.Gateway == "0.0.0.0" || TrimText(next.Gateway).empty())) {
     services.ShowResMessage("IDS_NOGAGEWAY", "IDS_ERROR", kStyleStop);
     return result;
   }
@@ -120,6 +121,12 @@ ApplyResult ApplyDevice(IPanelView& view, IApplyServices& services, const TDevIn
   if (route.setsAuthFields) {
     next.AuthUser = user;
     next.AuthPassword = password;
+  }
+  // Values the family's message cannot carry are refused whole, with the reason.
+  const FamilyEntry* entry = FindFamily(old.Family);
+  if (const char* refusal = entry && entry->check ? entry->check(user, password, next, old) : nullptr) {
+    services.ShowResMessage(refusal, "IDS_ERROR", kStyleStop);
+    return result;
   }
   {
     BusyScope busy(services, route.busyCursor);

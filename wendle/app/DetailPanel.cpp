@@ -154,7 +154,9 @@ void ShowSelectedDevice(IPanelView& view, const TDevInfo* device) {
   view.SetVisible("cmbIPAss", family != kFamilyMoi);
   view.SetVisible("Label4", family != kFamilyMoi);
 
-  if (family == kFamilyUicam || family == kFamilyHds || family == kFamily1010) view.DeleteItem("cmbIPAss", 0);
+  // Family 5's message has no way to say PPPoE (it would silently mean fixed): not offered either.
+  if (family == kFamilyUicam || family == kFamilyCtp || family == kFamilyHds || family == kFamily1010)
+    view.DeleteItem("cmbIPAss", 0);
 
   const bool secondDns = family != kFamilyMoi && family != kFamilyHisi;
   view.SetEnabled("lblDnsServer2", secondDns);

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <vector>
 
+#include "wendle/families/CommaTextFamilies.h"
+
 namespace wendle::app {
 
 namespace {
@@ -36,16 +38,15 @@ std::string HdsSearchText(const std::string& clientId) {
 
 void SendSearchQueries(int tick, bool withLibrary, ISearchEndpoints& endpoints, const std::string& clientId) {
   IDatagramSocket* first = endpoints.Socket(WendleEndpoint::UdpServer1);
-  if (tick % 3 == 0) {
+  if (tick % 3 == 0 && first) {
     Guarded([&] {
-      if (SendText(first, kBroadcastAddress, kTextQueryPort, "IMAGIAQUERY,0"))
-        SendText(first, kBroadcastAddress, kTextQueryPort, "TOLVAQUERY,0");
+      if (SendImagiaQuery(kTextQueryPort, *first)) SendTolvaQuery(kTextQueryPort, *first);
     });
   }
   Guarded([&] {
     if (!SendText(first, kBroadcastAddress, kTextQueryPort, "IPQUERY")) return;
     endpoints.Sleep(1);
-    SendText(first, kBroadcastAddress, kTextQueryPort, "TOLVACAMQUERY,0");
+    SendTolvacamQuery(kTextQueryPort, *first);
   });
   for (std::int32_t family : {kFamilySq610, kFamilyMoi, kFamilyUicam, kFamilyCtp, kFamily1010})
     Guarded([&] { FamilySearch(family, endpoints); });

@@ -8,11 +8,12 @@
 #include "wendle/families/DatagramSocket.h"
 #include "wendle/families/DevInfo.h"
 #include "wendle/families/FamilyTable.h"
+#include "wendle/families/HdsFamily.h"
 
 namespace wendle::app {
 
-constexpr const char* kMulticastGroup = "239.255.255.250";
-constexpr std::uint16_t kMulticastPort = 8002;
+constexpr const char* kMulticastGroup = kHdsGroup;
+constexpr std::uint16_t kMulticastPort = kHdsPort;
 constexpr std::uint16_t kTextQueryPort = 10000;
 constexpr std::size_t kUdpReceiverBuffer = 1024;
 constexpr std::size_t kMulticastReceiverBuffer = 8192;

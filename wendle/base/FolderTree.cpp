@@ -38,6 +38,13 @@ void DeleteTree(FolderOps& fs, std::string folder, bool remove_folder, int depth
 
 bool DeleteFolderWith(FolderOps& fs, const std::string& path, bool remove_folder) {
   if (path.empty()) return true;
+  std::string bare = path;
+  while (bare.size() > 1 && bare.back() == fs.Separator()) bare.pop_back();
+  if (fs.IsLink(bare)) {
+    // Its content is somebody else's folder.
+    if (remove_folder) fs.RemoveLink(bare, true);
+    return true;
+  }
   DeleteTree(fs, path, remove_folder, 0);
   return true;
 }

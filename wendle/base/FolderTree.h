@@ -18,6 +18,9 @@ class FolderOps {
   virtual ~FolderOps() = default;
   virtual char Separator() const = 0;
   virtual bool FolderExists(const std::string& path) = 0;
+  // Whether the path (without a final separator) is itself a link: a symbolic link, junction or
+  // other reparse point.
+  virtual bool IsLink(const std::string& path) = 0;
   virtual bool CreateFolder(const std::string& path) = 0;
   virtual std::vector<FolderEntry> List(const std::string& folder) = 0;  // without "." and ".."
   virtual void ClearReadOnly(const std::string& path) = 0;
@@ -33,7 +36,9 @@ bool ForceDirsWith(FolderOps& fs, const std::string& path);
 
 // Deletes every file and sub-folder of the folder, and the folder itself when `remove_folder` is set.
 // Read-only entries lose that attribute first. Links are removed as links and never followed, so a link
-// to an outside folder leaves that folder's content alone. Errors are skipped; the result is always true.
+// to an outside folder leaves that folder's content alone; a folder given as a link is not entered
+// either: with `remove_folder` the link itself goes, without it nothing happens. Errors are skipped;
+// the result is always true.
 bool DeleteFolderWith(FolderOps& fs, const std::string& path, bool remove_folder);
 
 }  // namespace wendle

@@ -86,6 +86,19 @@ bool TryIpStringToBytes(const std::string& text, IpBytes& out) {
   return true;
 }
 
+bool IsDottedDecimal(const std::string& text) {
+  IpBytes ignored{};
+  size_t dots = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '.') {
+      ++dots;
+    } else if (text[i] < '0' || text[i] > '9') {
+      return false;
+    }
+  }
+  return dots == 3 && TryIpStringToBytes(text, ignored);
+}
+
 std::string PackedToIpString(uint32_t packed) {
   return BytesToIpString({static_cast<uint8_t>(packed >> 24), static_cast<uint8_t>(packed >> 16),
                           static_cast<uint8_t>(packed >> 8), static_cast<uint8_t>(packed)});

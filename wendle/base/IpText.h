@@ -16,6 +16,10 @@ std::string BytesToIpString(const IpBytes& bytes);
 // or non-numeric part and for a part out of range (300 is not read as 44); `out` is then left unchanged.
 bool TryIpStringToBytes(const std::string& text, IpBytes& out);
 
+// True for plain dotted decimal text only: four parts of decimal digits, each 0..255, and nothing else
+// (no blanks, signs, hexadecimal or fifth part). For texts that travel as text inside another message.
+bool IsDottedDecimal(const std::string& text);
+
 // A packed address (first octet in bits 24-31) as dotted text.
 std::string PackedToIpString(uint32_t packed);
 

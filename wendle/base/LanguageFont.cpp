@@ -22,4 +22,11 @@ void ApplyLanguageFontRule(const std::string& code, FontSpec& font) {
   if (font.size == from) font.size = to;
 }
 
+unsigned LanguageCodePage(const std::string& code) {
+  if (code == "cn") return 936;
+  if (code == "b5") return 950;
+  if (code == "jp") return 932;
+  return 0;
+}
+
 }  // namespace wendle

@@ -14,4 +14,8 @@ struct FontSpec {
 // "jp": MS Mincho, 128, 8 -> 9; any other code: Tahoma, 1, size 9 -> 8. Other sizes stay.
 void ApplyLanguageFontRule(const std::string& code, FontSpec& font);
 
+// The Windows code page of a language code's texts: "cn" 936 (GB2312), "b5" 950, "jp" 932; 0 (the
+// system's ANSI code page) for any other code.
+unsigned LanguageCodePage(const std::string& code);
+
 }  // namespace wendle

@@ -49,17 +49,20 @@ bool DecodeUtf8(const std::uint8_t* text, std::size_t size, std::u16string* wide
     if (lead < 0x80) {
       *wide += static_cast<char16_t>(lead);
       i += 1;
-    } else if (lead >= 0xC0 && lead <= 0xDF) {
+    } else if (lead >= 0xC2 && lead <= 0xDF) {  // C0 and C1 would start overlong forms
       if (i + 1 >= size || !IsContinuation(text[i + 1])) return false;
       *wide += static_cast<char16_t>(((lead & 0x1F) << 6) | (text[i + 1] & 0x3F));
       i += 2;
     } else if (lead >= 0xE0 && lead <= 0xEF) {
       if (i + 2 >= size || !IsContinuation(text[i + 1]) || !IsContinuation(text[i + 2])) return false;
-      *wide += static_cast<char16_t>(((lead & 0x0F) << 12) | ((text[i + 1] & 0x3F) << 6) |
-                                     (text[i + 2] & 0x3F));
+      const char16_t c = static_cast<char16_t>(((lead & 0x0F) << 12) | ((text[i + 1] & 0x3F) << 6) |
+                                               (text[i + 2] & 0x3F));
+      // Below U+0800 the character had a shorter form; U+D800..U+DFFF are surrogates, never characters.
+      if (c < 0x800 || (c >= 0xD800 && c <= 0xDFFF)) return false;
+      *wide += c;
       i += 3;
     } else {
-      return false;  // stray continuation byte, or a sequence longer than three bytes
+      return false;  // stray continuation byte, C0/C1, or a sequence longer than three bytes
     }
   }
   return true;

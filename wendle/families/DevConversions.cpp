@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "wendle/base/IpText.h"
+
 namespace {
 
 std::string BytesToHex(const std::uint8_t* bytes, std::size_t n) {
@@ -19,26 +21,6 @@ std::string BytesToHex(const std::uint8_t* bytes, std::size_t n) {
 int HexDigitValue(unsigned char c) { return c >= 'A' ? c - 55 : c - 48; }
 
 char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-// One part of a dotted address: optional sign and decimal digits, nothing else.
-bool ParsePart(const std::string& part, long long* value) {
-  std::size_t i = 0;
-  bool negative = false;
-  if (i < part.size() && (part[i] == '+' || part[i] == '-')) {
-    negative = part[i] == '-';
-    ++i;
-  }
-  if (i == part.size()) return false;
-  long long v = 0;
-  for (; i < part.size(); ++i) {
-    const char c = part[i];
-    if (c < '0' || c > '9') return false;
-    v = v * 10 + (c - '0');
-    if (v > 0xFFFFFFFFLL) return false;  // not a 32-bit integer
-  }
-  *value = negative ? -v : v;
-  return true;
-}
 
 }  // namespace
 
@@ -88,22 +70,37 @@ std::string DeviceTypeCode(std::int32_t family) {
 }
 
 bool IpTextToBytes(const std::string& text, std::uint8_t out[4]) {
-  std::uint8_t bytes[4];
-  std::size_t start = 0;
-  for (int i = 0; i < 4; ++i) {
-    if (start > text.size()) return false;  // fewer than four parts
-    std::size_t end = text.find('.', start);
-    if (end == std::string::npos) {
-      if (i < 3) return false;
-      end = text.size();
-    }
-    long long value = 0;
-    if (!ParsePart(text.substr(start, end - start), &value)) return false;
-    bytes[i] = static_cast<std::uint8_t>(static_cast<unsigned long long>(value) & 0xFF);
-    start = end + 1;
-  }
-  std::memcpy(out, bytes, 4);
+  wendle::IpBytes bytes{};
+  if (!wendle::TryIpStringToBytes(text, bytes)) return false;
+  std::memcpy(out, bytes.data(), 4);
   return true;
+}
+
+std::uint16_t PortFromText(const std::string& text, std::uint16_t fallback) {
+  if (text.empty()) return fallback;
+  unsigned long value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return fallback;
+    value = value * 10 + static_cast<unsigned long>(c - '0');
+    if (value > 65535) return fallback;
+  }
+  return value == 0 ? fallback : static_cast<std::uint16_t>(value);
+}
+
+std::int32_t DecimalFromText(const std::string& text, std::int32_t fallback) {
+  std::size_t i = 0;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  if (i == text.size()) return fallback;
+  long long value = 0;
+  for (; i < text.size(); ++i) {
+    if (text[i] < '0' || text[i] > '9') return fallback;
+    value = value * 10 + (text[i] - '0');
+    if (value > 2147483648LL) return fallback;
+  }
+  if (negative) value = -value;
+  if (value > 2147483647LL) return fallback;
+  return static_cast<std::int32_t>(value);
 }
 
 std::string FieldText(const std::uint8_t* field, std::size_t width) {

@@ -19,10 +19,16 @@ std::string NormalizeMac(const std::string& text);
 // Display code of a family ("E", "M", "AJ", ...); empty for an unknown family.
 std::string DeviceTypeCode(std::int32_t family);
 
-// Dotted text to four network-order bytes: four parts separated by '.', each a decimal integer of
-// which the low 8 bits are kept (the fourth part ends at a further '.' or the end). False when a part
-// is not an integer (an empty or missing part included); out is then untouched.
+// Dotted text to four network-order bytes through Wendle's one address conversion
+// (wendle::TryIpStringToBytes): false for a missing, non-numeric or out-of-range part (300 is never
+// read as 44); out is then untouched.
 bool IpTextToBytes(const std::string& text, std::uint8_t out[4]);
+
+// A port written as text: decimal digits only, 1..65535; anything else (a sign, a blank, a value out
+// of range) is not a port and gives the fallback, so a wrong value never wraps into another port.
+std::uint16_t PortFromText(const std::string& text, std::uint16_t fallback);
+// A decimal integer with an optional sign that fits 32 bits, or the fallback.
+std::int32_t DecimalFromText(const std::string& text, std::int32_t fallback);
 
 // Text from a fixed-width field: the bytes up to the first zero byte, at most width bytes.
 std::string FieldText(const std::uint8_t* field, std::size_t width);

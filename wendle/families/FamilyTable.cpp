@@ -3,15 +3,27 @@
 #include <algorithm>
 #include <cstring>
 
+#include "wendle/families/CommaTextFamilies.h"
+#include "wendle/families/CtpFamily.h"
+#include "wendle/families/Fixed1010Family.h"
+#include "wendle/families/HdsFamily.h"
 #include "wendle/families/MoiFamily.h"
 #include "wendle/families/Sq610Family.h"
+#include "wendle/families/UicamFamily.h"
 
 namespace {
 
 // One line per family; the order here does not matter (entries carry their dispatch order).
 const FamilyEntry* const kRegisteredFamilies[] = {
     &kSq610Family,
+    &kImagiaFamily,
+    &kTolvaFamily,
+    &kTolvacamFamily,
     &kMoiFamily,
+    &kUicamFamily,
+    &kCtpFamily,
+    &kHdsFamily,
+    &k1010Family,
 };
 
 std::vector<const FamilyEntry*> SortedFamilies() {

@@ -50,6 +50,15 @@ using ReplyFilter = bool (*)(const TDevInfo& record);
 using SetWriter = bool (*)(IDatagramSocket& socket, const SetRoute& route, const std::string& user,
                            const std::string& password, const TDevInfo& newRecord,
                            const TDevInfo& oldRecord);
+// Whether the family's set message can carry these values: nullptr when it can, otherwise the id of
+// the message that tells the user why nothing is sent. The writer refuses the same values itself.
+using SetCheck = const char* (*)(const std::string& user, const std::string& password,
+                                 const TDevInfo& newRecord, const TDevInfo& oldRecord);
+
+// Reasons a set is refused whole.
+constexpr const char* kRefusedCharacter = "IDS_BADCHAR";  // a value would break the message's fields
+constexpr const char* kRefusedAddress = "IDS_BADADDRESS"; // an address text is not dotted numbers
+constexpr const char* kRefusedRecord = "IDS_CANNOTSET";   // the device's stored record cannot take it
 
 struct FamilyEntry {
   std::int32_t family;
@@ -64,6 +73,7 @@ struct FamilyEntry {
   ReplyFilter filter;       // nullptr: none
   SetWriter set;            // nullptr: Apply sends nothing for the family
   AccountDialog account;
+  SetCheck check;           // nullptr: every value the panel gives can be sent
 };
 
 // Every registered family, in reply dispatch order.

@@ -142,5 +142,5 @@ bool SetMoi(IDatagramSocket& socket, std::uint16_t port, const std::string& user
 const FamilyEntry kMoiFamily = {
     kFamilyMoi,      5,           SearchWhen::EveryBurst, WendleEndpoint::UdpServer2, kMoiWendlePort,
     &SendMoiSearch,  &IsMoiReply, nullptr,                &ParseMoi,                  &MoiVersionAccepted,
-    &SetMoiEntry,    AccountDialog::UserPreset,
+    &SetMoiEntry,    AccountDialog::UserPreset, nullptr,
 };

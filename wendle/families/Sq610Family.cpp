@@ -139,7 +139,6 @@ bool ParseSq610(const std::uint8_t* data, std::size_t size, TDevInfo* record) {
     DecodeItem(tag, data + t + 2, length, &read);
     t += length + 2;
   }
-  if (t + 1 == size && data[t] != 0) return false;  // a tag whose length byte is missing
   *record = read;
   return true;
 }
@@ -219,5 +218,5 @@ bool SetSq610(IDatagramSocket& socket, std::uint16_t port, const TDevInfo& newRe
 const FamilyEntry kSq610Family = {
     kFamilySq610,       1,  SearchWhen::EveryBurst, WendleEndpoint::UdpServer1, kSq610Port,
     &SendSq610Query,    &IsSq610Reply, nullptr,     &ParseSq610,                nullptr,
-    &SetSq610Entry,     AccountDialog::None,
+    &SetSq610Entry,     AccountDialog::None, nullptr,
 };

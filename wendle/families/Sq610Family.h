@@ -40,8 +40,9 @@ void AppendTlv(std::uint8_t*& cursor, const Sq610Item& entry, const std::uint8_t
 
 bool SendSq610Query(std::uint16_t port, IDatagramSocket& socket);
 
-// Reads a reply. False when it does not start with "SQ610" or is malformed (an item or its length
-// byte running past the end, an item too short for the field it carries).
+// Reads a reply. False when it does not start with "SQ610" or is malformed (an item's value running
+// past the end, an item too short for the field it carries). A last byte that is a lone tag without
+// its length byte simply ends the items.
 bool ParseSq610(const std::uint8_t* data, std::size_t size, TDevInfo* record);
 
 // Appends the changed items and the address-mode item behind the selector. True when anything is

@@ -7,6 +7,7 @@
 #include "wendle/net/HisiDevicePost.h"
 #include "wendle/win/StrRes.h"
 #include "wendle/win/Tools.h"
+#include "wendle/win/WinText.h"
 
 namespace wendle::main {
 
@@ -198,7 +199,8 @@ void TfrmMain::FormCreate(TComponent*) {
 
   ReadAdapters(AdapterList);
   for (const auto& card : AdapterList)
-    cmbCards->AddItem(std::string(card->Desc, strnlen(card->Desc, sizeof card->Desc)), reinterpret_cast<intptr_t>(card.get()));
+    cmbCards->AddItem(AnsiToText(std::string(card->Desc, strnlen(card->Desc, sizeof card->Desc))),
+                      reinterpret_cast<intptr_t>(card.get()));
   cmbCards->SetItemIndex(0);
   cmbCardsChange(cmbCards);
 

@@ -1,46 +1,91 @@
 #!/usr/bin/env bash
 # Demo: Wendle inside the private test network next to a simulated family-0 "SQ610" device and a
-# simulated family-2 "MO_I" camera (root needed for the network namespaces).
-#   With a display (DISPLAY set): the window opens on it; close it to end the demo.
-#   Without one (or with --headless): the scripted run of tests/integration/wendle_main_window.sh,
-#   which leaves the window as BUILD_DIR/screenshots/wendle_main_window.png.
+# simulated family-2 "MO_I" camera (root needed for the network namespaces). Nothing reaches the
+# real network.
+#   With a display (DISPLAY set): Wendle.exe opens on it through Wine's X11 driver; close it to end.
+#   Without one (or with --headless): the scripted build searches for a few seconds, then the devices
+#   it found are listed and a picture of its window is left in BUILD_DIR/screenshots.
 # Usage: wendle/main/demo.sh [--headless] [BUILD_DIR]   (BUILD_DIR: a mingw-w64 tree, default build/win64)
 set -euo pipefail
 here=$(cd "$(dirname "$0")/../.." && pwd)
 headless=0
 if [ "${1:-}" = "--headless" ]; then headless=1; shift; fi
 build=$(cd "${1:-$here/build/win64}" && pwd)
-exe=$build/wendle/main/Wendle.exe
+[ -z "${DISPLAY:-}" ] && headless=1
+if [ "$headless" = 1 ]; then
+  exe=$build/tests/wendle/main/wendle_scripted_en.exe
+else
+  exe=$build/wendle/main/Wendle.exe
+fi
 seed=$build/tests/wendle/net/wendle_print_adapters.exe
-[ -f "$exe" ] || { echo "demo: build the Wendle target first ($exe)" >&2; exit 2; }
+[ -f "$exe" ] || { echo "Build the Wendle programs first ($exe is missing)." >&2; exit 2; }
 [ -f "$seed" ] || seed=""
 
-if [ "$headless" = 1 ] || [ -z "${DISPLAY:-}" ]; then
-  exec "$here/tests/integration/wendle_main_window.sh" "$exe" "$build/screenshots" $seed
+if [ -z "${NETNS_PC:-}" ]; then
+  echo "Making a private network: this computer is 10.77.0.1; two simulated devices join it."
+  export CAMTOOLS_BUILD=$build
+  wine_option=--wine-x11
+  [ "$headless" = 1 ] && wine_option=--wine
+  args=()
+  [ "$headless" = 1 ] && args+=(--headless)
+  exec "$here/scripts/netns" "$wine_option" --computer 10.77.0.1/24 --device sq=10.77.0.30/24 \
+    --device cam=10.77.0.20/24 -- "$0" "${args[@]}" "$build"
 fi
 
-if [ -z "${NETNS_PC:-}" ]; then
-  # The private network's Wine prefix is headless; for the demo its graphics driver is X11 from the
-  # start of its wineserver (the desktop process keeps the driver it started with), then null again.
-  export CAMTOOLS_BUILD=$build
-  prefix=$build/wineprefix-netns
-  [ -f "$prefix/.camtools-ready" ] || "$here/scripts/netns" --wine -- true
-  graphics() {
-    WINEPREFIX=$prefix wineserver -k >/dev/null 2>&1 || true
-    sed -i "s/^\"Graphics\"=\"[a-z0-9,]*\"$/\"Graphics\"=\"$1\"/" "$prefix/user.reg"
-  }
-  graphics x11
-  trap 'graphics null' EXIT
-  "$here/scripts/netns" --wine --computer 10.77.0.1/24 --device sq=10.77.0.30/24 --device cam=10.77.0.20/24 \
-    -- "$0" "$build"
-  exit $?
-fi
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+ip netns exec "$NETNS_sq" python3 "$here/simulators/sq610/sq610_device.py" --ip 10.77.0.30 --mac 00AABBCCDDEE \
+  --name "Demo SQ610" --ready-file "$work/sq.ready" &
+pids+=($!)
+ip netns exec "$NETNS_cam" python3 "$here/simulators/camera/moi_camera.py" --ip 10.77.0.20 --id CAMDEMO00001 \
+  --alias "Demo camera" --sysver 4.2.0.1 --http-port 81 --apply-settings --ready-file "$work/cam.ready" &
+pids+=($!)
+for _ in $(seq 100); do [ -f "$work/sq.ready" ] && [ -f "$work/cam.ready" ] && break; sleep 0.1; done
+echo "Started a simulated SQ610 device \"Demo SQ610\" at 10.77.0.30."
+echo "Started a simulated camera \"Demo camera\" at 10.77.0.20 (web page on port 81)."
 
 inpc() { ip netns exec "$NETNS_PC" env WINEPREFIX="$NETNS_WINEPREFIX" WINEDEBUG=-all \
-  WINEDLLOVERRIDES="mscoree,mshtml=" DISPLAY="$DISPLAY" XAUTHORITY="${XAUTHORITY:-}" "$@"; }
-ip netns exec "$NETNS_sq" python3 "$here/simulators/sq610/sq610_device.py" --ip 10.77.0.30 --mac 00AABBCCDDEE \
-  --name "Demo SQ610" &
-ip netns exec "$NETNS_cam" python3 "$here/simulators/camera/moi_camera.py" --ip 10.77.0.20 --id CAMDEMO00001 \
-  --alias "Demo camera" --sysver 4.2.0.1 --http-port 81 --apply-settings &
-[ -n "$seed" ] && inpc wine "$seed" --seed >/dev/null 2>&1
-inpc env NETNS_SUBNETS="$NETNS_SUBNETS" WINEDEBUG="${WENDLE_DEMO_WINEDEBUG:--all}" wine "$exe"
+  WINEDLLOVERRIDES="mscoree,mshtml=" "$@"; }
+# Wine lacks the registry keys of the adapter box; they are written for this network first.
+[ -n "$seed" ] && inpc wine "$seed" --seed >/dev/null 2>&1 || true
+
+if [ "$headless" = 0 ]; then
+  echo "Starting Wendle on your display. Close its window to end the demo."
+  inpc env DISPLAY="$DISPLAY" XAUTHORITY="${XAUTHORITY:-}" WINEDEBUG="${WENDLE_DEMO_WINEDEBUG:--all}" \
+    wine "$exe" >/dev/null 2>&1 || true
+  echo "Wendle is closed and the simulated devices are stopped."
+  exit 0
+fi
+
+shots=$build/screenshots
+mkdir -p "$shots"
+echo "Starting Wendle without a display; it searches for five seconds."
+inpc env NETNS_SUBNETS="$NETNS_SUBNETS" WENDLE_TEST_LOG="Z:$work/list.txt" \
+  WENDLE_TEST_SCREENSHOT="Z:$work/window.bmp" WENDLE_TEST_SCREENSHOT_TICK=4 WENDLE_TEST_QUIT_TICK=5 \
+  timeout 90 wine "$exe" >"$work/wendle.out" 2>&1 || true
+picture=$shots/wendle_demo.png
+if [ -s "$work/window.bmp" ] && convert "$work/window.bmp" "$picture"; then
+  echo "The picture of Wendle's window is saved as $picture."
+else
+  picture=
+fi
+found=()
+if [ -f "$work/list.txt" ]; then
+  while IFS=$'\t' read -r mode name address mac; do
+    [ -n "$mac" ] && found+=("\"$name\" (type $mode) at $address")
+  done < <(tail -n +3 "$work/list.txt")
+fi
+case ${#found[@]} in
+  0) echo "Wendle found no device." ;;
+  1) echo "Wendle found one device: ${found[0]}." ;;
+  *) count=${#found[@]}
+     last=${found[count-1]}
+     list=$(printf '%s, ' "${found[@]:0:count-1}")
+     echo "Wendle found $count devices: ${list%, } and $last." ;;
+esac

@@ -16,11 +16,12 @@ namespace {
 LRESULT CALLBACK ContainerWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   LRESULT result = 0;
   if (ContainerProc(hwnd, msg, wp, lp, result)) return result;
-  return DefWindowProcA(hwnd, msg, wp, lp);
+  return DefWindowProcW(hwnd, msg, wp, lp);
 }
 
-void Register(const char* name, WNDPROC proc, HBRUSH background) {
-  WNDCLASSEXA wc{};
+// Unicode classes: windows of the layer hold UTF-16 texts.
+void Register(const wchar_t* name, WNDPROC proc, HBRUSH background) {
+  WNDCLASSEXW wc{};
   wc.cbSize = sizeof(wc);
   wc.style = CS_DBLCLKS;
   wc.lpfnWndProc = proc;
@@ -29,7 +30,7 @@ void Register(const char* name, WNDPROC proc, HBRUSH background) {
   wc.hIcon = LoadIcon(nullptr, IDI_APPLICATION);
   wc.hbrBackground = background;
   wc.lpszClassName = name;
-  RegisterClassExA(&wc);
+  RegisterClassExW(&wc);
 }
 
 }  // namespace
@@ -45,9 +46,9 @@ void RegisterLayerClasses() {
                 ICC_UPDOWN_CLASS | ICC_STANDARD_CLASSES;
     InitCommonControlsEx(&icc);
     const auto face = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BTNFACE + 1));
-    Register("WendleForm", FormWindowProc, face);
-    Register("WendleTabSheet", ContainerWindowProc, face);
-    Register("WendleImage", ImageWindowProc, face);
+    Register(L"WendleForm", FormWindowProc, face);
+    Register(L"WendleTabSheet", ContainerWindowProc, face);
+    Register(L"WendleImage", ImageWindowProc, face);
   });
 }
 

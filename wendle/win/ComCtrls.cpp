@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "wendle/base/IpText.h"
+#include "wendle/win/WinText.h"
 
 namespace wendle::ui {
 
@@ -27,81 +28,82 @@ void TListItem::SetSubItems(std::vector<std::string> texts) {
 }
 
 int TListItem::Index() const {
-  LVFINDINFOA find{};
+  LVFINDINFOW find{};
   find.flags = LVFI_PARAM;
   find.lParam = reinterpret_cast<LPARAM>(this);
-  return static_cast<int>(SendMessageA(owner_->Handle(), LVM_FINDITEMA, static_cast<WPARAM>(-1),
+  return static_cast<int>(SendMessageW(owner_->Handle(), LVM_FINDITEMW, static_cast<WPARAM>(-1),
                                        reinterpret_cast<LPARAM>(&find)));
 }
 
 // ---- TListView ----
 
 TListView::TListView(TComponent* owner, TControl* parent, std::string name) : TControl(owner, parent, std::move(name)) {
-  CreateHandle(WC_LISTVIEWA, "", LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | WS_TABSTOP, WS_EX_CLIENTEDGE, 0, 0,
+  CreateHandle("SysListView32", "", LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | WS_TABSTOP, WS_EX_CLIENTEDGE, 0, 0,
                250, 150);
-  SendMessageA(Handle(), LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT, LVS_EX_FULLROWSELECT);
+  SendMessageW(Handle(), LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT, LVS_EX_FULLROWSELECT);
 }
 
 TListView::~TListView() {
   OnSelectItem = nullptr;  // the form's handlers may already be gone
   OnCompare = nullptr;
-  if (Handle()) SendMessageA(Handle(), LVM_DELETEALLITEMS, 0, 0);
+  if (Handle()) SendMessageW(Handle(), LVM_DELETEALLITEMS, 0, 0);
 }
 
 int TListView::AddColumn(const std::string& caption, int width) {
-  LVCOLUMNA col{};
+  LVCOLUMNW col{};
   col.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM;
-  std::string text = caption;
+  std::wstring text = ToWide(caption) + L'\0';
   col.pszText = &text[0];
   col.cx = width;
   col.iSubItem = static_cast<int>(columns_);
   const int at = static_cast<int>(
-      SendMessageA(Handle(), LVM_INSERTCOLUMNA, columns_, reinterpret_cast<LPARAM>(&col)));
+      SendMessageW(Handle(), LVM_INSERTCOLUMNW, columns_, reinterpret_cast<LPARAM>(&col)));
   if (at >= 0) ++columns_;
   return at;
 }
 
 std::string TListView::ColumnCaption(int index) const {
-  char buf[260] = {};
-  LVCOLUMNA col{};
+  wchar_t buf[260] = {};
+  LVCOLUMNW col{};
   col.mask = LVCF_TEXT;
   col.pszText = buf;
-  col.cchTextMax = sizeof(buf);
-  if (!SendMessageA(Handle(), LVM_GETCOLUMNA, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&col))) return "";
-  return buf;
+  col.cchTextMax = 260;
+  if (!SendMessageW(Handle(), LVM_GETCOLUMNW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&col))) return "";
+  return FromWide(buf);
 }
 
 void TListView::SetColumnCaption(int index, const std::string& caption) {
-  LVCOLUMNA col{};
+  LVCOLUMNW col{};
   col.mask = LVCF_TEXT;
-  std::string text = caption;
+  std::wstring text = ToWide(caption) + L'\0';
   col.pszText = &text[0];
-  SendMessageA(Handle(), LVM_SETCOLUMNA, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&col));
+  SendMessageW(Handle(), LVM_SETCOLUMNW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&col));
 }
 
 int TListView::ColumnWidth(int index) const {
-  return static_cast<int>(SendMessageA(Handle(), LVM_GETCOLUMNWIDTH, static_cast<WPARAM>(index), 0));
+  return static_cast<int>(SendMessageW(Handle(), LVM_GETCOLUMNWIDTH, static_cast<WPARAM>(index), 0));
 }
 
 TListItem* TListView::AddItem() {
   items_.push_back(std::unique_ptr<TListItem>(new TListItem(this)));
   TListItem* item = items_.back().get();
-  LVITEMA lv{};
+  LVITEMW lv{};
+  wchar_t empty[1] = {L'\0'};
   lv.mask = LVIF_TEXT | LVIF_PARAM;
   lv.iItem = ItemCount();
-  lv.pszText = const_cast<char*>("");
+  lv.pszText = empty;
   lv.lParam = reinterpret_cast<LPARAM>(item);
-  SendMessageA(Handle(), LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&lv));
+  SendMessageW(Handle(), LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&lv));
   return item;
 }
 
-int TListView::ItemCount() const { return static_cast<int>(SendMessageA(Handle(), LVM_GETITEMCOUNT, 0, 0)); }
+int TListView::ItemCount() const { return static_cast<int>(SendMessageW(Handle(), LVM_GETITEMCOUNT, 0, 0)); }
 
 TListItem* TListView::Item(int index) const {
-  LVITEMA lv{};
+  LVITEMW lv{};
   lv.mask = LVIF_PARAM;
   lv.iItem = index;
-  if (!SendMessageA(Handle(), LVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&lv))) return nullptr;
+  if (!SendMessageW(Handle(), LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&lv))) return nullptr;
   return reinterpret_cast<TListItem*>(lv.lParam);
 }
 
@@ -109,43 +111,43 @@ void TListView::RefreshItem(TListItem* item) {
   const int index = item->Index();
   if (index < 0) return;
   for (size_t col = 0; col < columns_; ++col) {
-    std::string text = col == 0 ? item->caption_ : item->SubItem(col - 1);
-    LVITEMA lv{};
+    std::wstring text = ToWide(col == 0 ? item->caption_ : item->SubItem(col - 1)) + L'\0';
+    LVITEMW lv{};
     lv.iSubItem = static_cast<int>(col);
     lv.pszText = &text[0];
-    SendMessageA(Handle(), LVM_SETITEMTEXTA, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&lv));
+    SendMessageW(Handle(), LVM_SETITEMTEXTW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&lv));
   }
 }
 
 void TListView::DeleteItem(TListItem* item) {
   if (!item) return;
   const int index = item->Index();
-  if (index >= 0) SendMessageA(Handle(), LVM_DELETEITEM, static_cast<WPARAM>(index), 0);
+  if (index >= 0) SendMessageW(Handle(), LVM_DELETEITEM, static_cast<WPARAM>(index), 0);
   items_.erase(std::remove_if(items_.begin(), items_.end(), [&](const auto& p) { return p.get() == item; }),
                items_.end());
 }
 
 void TListView::ClearItems() {
-  SendMessageA(Handle(), LVM_DELETEALLITEMS, 0, 0);
+  SendMessageW(Handle(), LVM_DELETEALLITEMS, 0, 0);
   items_.clear();
 }
 
 TListItem* TListView::Selected() const {
-  const int index = static_cast<int>(SendMessageA(Handle(), LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
+  const int index = static_cast<int>(SendMessageW(Handle(), LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
   return index < 0 ? nullptr : Item(index);
 }
 
 void TListView::SetSelected(TListItem* item) {
-  LVITEMA lv{};
+  LVITEMW lv{};
   lv.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
   lv.state = 0;
-  SendMessageA(Handle(), LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&lv));
+  SendMessageW(Handle(), LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&lv));
   if (!item) return;
   const int index = item->Index();
   if (index < 0) return;
   lv.state = LVIS_SELECTED | LVIS_FOCUSED;
-  SendMessageA(Handle(), LVM_SETITEMSTATE, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&lv));
-  SendMessageA(Handle(), LVM_ENSUREVISIBLE, static_cast<WPARAM>(index), FALSE);
+  SendMessageW(Handle(), LVM_SETITEMSTATE, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&lv));
+  SendMessageW(Handle(), LVM_ENSUREVISIBLE, static_cast<WPARAM>(index), FALSE);
 }
 
 int CALLBACK TListView::SortCallback(LPARAM a, LPARAM b, LPARAM self) {
@@ -162,7 +164,7 @@ int CALLBACK TListView::SortCallback(LPARAM a, LPARAM b, LPARAM self) {
 }
 
 void TListView::AlphaSort() {
-  SendMessageA(Handle(), LVM_SORTITEMS, reinterpret_cast<WPARAM>(this), reinterpret_cast<LPARAM>(&SortCallback));
+  SendMessageW(Handle(), LVM_SORTITEMS, reinterpret_cast<WPARAM>(this), reinterpret_cast<LPARAM>(&SortCallback));
 }
 
 bool TListView::HandleNotify(NMHDR* header, LRESULT& result) {
@@ -193,16 +195,16 @@ bool TListView::HandleNotify(NMHDR* header, LRESULT& result) {
 
 TPageControl::TPageControl(TComponent* owner, TControl* parent, std::string name)
     : TControl(owner, parent, std::move(name)) {
-  CreateHandle(WC_TABCONTROLA, "", WS_CLIPCHILDREN | WS_CLIPSIBLINGS | WS_TABSTOP, WS_EX_CONTROLPARENT, 0, 0, 289, 193);
+  CreateHandle("SysTabControl32", "", WS_CLIPCHILDREN | WS_CLIPSIBLINGS | WS_TABSTOP, WS_EX_CONTROLPARENT, 0, 0, 289, 193);
   SubclassAsContainer();  // the sheets are its children
 }
 
 void TPageControl::AddPage(TTabSheet* page) {
-  TCITEMA item{};
+  TCITEMW item{};
   item.mask = TCIF_TEXT;
-  std::string text = page->Caption();
+  std::wstring text = ToWide(page->Caption()) + L'\0';
   item.pszText = &text[0];
-  SendMessageA(Handle(), TCM_INSERTITEMA, pages_.size(), reinterpret_cast<LPARAM>(&item));
+  SendMessageW(Handle(), TCM_INSERTITEMW, pages_.size(), reinterpret_cast<LPARAM>(&item));
   pages_.push_back(page);
   LayoutPages();
   SetActivePage(ActivePage() ? ActivePage() : page);
@@ -211,19 +213,19 @@ void TPageControl::AddPage(TTabSheet* page) {
 void TPageControl::RemovePage(TTabSheet* page) {
   const auto it = std::find(pages_.begin(), pages_.end(), page);
   if (it == pages_.end()) return;
-  SendMessageA(Handle(), TCM_DELETEITEM, static_cast<WPARAM>(it - pages_.begin()), 0);
+  SendMessageW(Handle(), TCM_DELETEITEM, static_cast<WPARAM>(it - pages_.begin()), 0);
   pages_.erase(it);
 }
 
 TTabSheet* TPageControl::ActivePage() const {
-  const int index = static_cast<int>(SendMessageA(Handle(), TCM_GETCURSEL, 0, 0));
+  const int index = static_cast<int>(SendMessageW(Handle(), TCM_GETCURSEL, 0, 0));
   return index >= 0 && index < PageCount() ? pages_[static_cast<size_t>(index)] : nullptr;
 }
 
 void TPageControl::SetActivePage(TTabSheet* page) {
   const auto it = std::find(pages_.begin(), pages_.end(), page);
   if (it == pages_.end()) return;
-  SendMessageA(Handle(), TCM_SETCURSEL, static_cast<WPARAM>(it - pages_.begin()), 0);
+  SendMessageW(Handle(), TCM_SETCURSEL, static_cast<WPARAM>(it - pages_.begin()), 0);
   for (TTabSheet* p : pages_) p->SetVisible(p == page);
 }
 
@@ -235,7 +237,7 @@ void TPageControl::SetBounds(int left, int top, int width, int height) {
 void TPageControl::LayoutPages() {
   RECT r{};
   GetClientRect(Handle(), &r);
-  SendMessageA(Handle(), TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&r));
+  SendMessageW(Handle(), TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&r));
   for (TTabSheet* p : pages_) MoveWindow(p->Handle(), r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
 }
 
@@ -265,11 +267,11 @@ void TTabSheet::SetCaption(const std::string& caption) {
   caption_ = caption;
   const int index = PageIndex();
   if (index < 0) return;
-  TCITEMA item{};
+  TCITEMW item{};
   item.mask = TCIF_TEXT;
-  std::string text = caption;
+  std::wstring text = ToWide(caption) + L'\0';
   item.pszText = &text[0];
-  SendMessageA(page_control_->Handle(), TCM_SETITEMA, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item));
+  SendMessageW(page_control_->Handle(), TCM_SETITEMW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item));
 }
 
 int TTabSheet::PageIndex() const {

@@ -64,21 +64,26 @@ class TComponent {
   std::vector<TComponent*> components_;
 };
 
+// A control's font. As long as none of its own was set (ParentFont), a control has the font of the
+// control it stands on and follows its changes; setting any part of it makes it the control's own.
 class TFont {
  public:
   explicit TFont(TControl* owner) : owner_(owner) {}
   const FontSpec& Spec() const { return spec_; }
-  const std::string& Name() const { return spec_.name; }
+  const std::string& Name() const { return spec_.name; }  // a text of the layer (WinText.h)
   int Charset() const { return spec_.charset; }
   int Size() const { return spec_.size; }
   void SetName(const std::string& name);
   void SetCharset(int charset);
   void SetSize(int size);
   void Assign(const FontSpec& spec);
+  bool ParentFont() const { return parent_font_; }
 
  private:
+  friend class TControl;
   TControl* owner_;
   FontSpec spec_;
+  bool parent_font_ = true;
 };
 
 // A control with a window. Parent: the control whose window holds this one (null for a form).
@@ -124,9 +129,14 @@ class TControl : public TComponent {
   // Called by the parent's window for WM_COMMAND / WM_NOTIFY of this control. Return true when handled.
   virtual bool HandleCommand(WORD code) { (void)code; return false; }
   virtual bool HandleNotify(NMHDR* header, LRESULT& result) { (void)header; (void)result; return false; }
-  // The background brush for WM_CTLCOLOR*, or null for the default.
+  // The control's own background brush (its colour; a form's skin), or null when it has none.
+  // Sets the DC's background colour to match.
   virtual HBRUSH BackgroundBrush(HDC dc);
+  // The background the control is painted with: its own, else that of the control it stands on, up
+  // to the form (the dialog face colour when none has one).
+  HBRUSH InheritedBackground(HDC dc);
 
+  // Gives the window its font, then hands it on to the children that follow their parent's font.
   virtual void FontChanged();
   static TControl* FromHandle(HWND hwnd);
 
@@ -158,8 +168,13 @@ class TControl : public TComponent {
 };
 
 // Handles the messages that a container window receives for its children (commands, notifications,
-// colours). Returns true with `result` when one of them was handled.
+// colours) and the erasing of its own background. Returns true with `result` when one was handled.
 bool ContainerProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, LRESULT& result);
+// Fills the window's client area with its control's InheritedBackground; false for a window that is
+// not a control of the layer.
+bool EraseWithBackground(HWND hwnd, HDC dc);
+// A window's text in the layer's text code page (read as UTF-16).
+std::string WindowText(HWND hwnd);
 
 // Registers our window classes and the common controls (once).
 void RegisterLayerClasses();

@@ -9,7 +9,8 @@ namespace wendle::ui {
 
 class TFileDialog : public TComponent {
  public:
-  // Filter in the "Description|*.ext|Description|*.ext" form.
+  // Filter in the "Description|*.ext|Description|*.ext" form. Filter and Title are texts of the
+  // layer (WinText.h); FileName, DefaultExt and InitialDir are paths in the system's ANSI code page.
   std::string Filter;
   std::string FileName;
   std::string DefaultExt;

@@ -10,6 +10,8 @@ namespace wendle::ui {
 // ---- TImage ----
 
 LRESULT CALLBACK ImageWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  // Where the picture does not cover it, the image shows the background it stands on.
+  if (msg == WM_ERASEBKGND && EraseWithBackground(hwnd, reinterpret_cast<HDC>(wp))) return 1;
   if (msg == WM_PAINT) {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(hwnd, &ps);
@@ -17,7 +19,7 @@ LRESULT CALLBACK ImageWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     EndPaint(hwnd, &ps);
     return 0;
   }
-  return DefWindowProcA(hwnd, msg, wp, lp);
+  return DefWindowProcW(hwnd, msg, wp, lp);
 }
 
 TImage::TImage(TComponent* owner, TControl* parent, std::string name) : TControl(owner, parent, std::move(name)) {
@@ -118,11 +120,11 @@ void CALLBACK TTimer::TimerProc(HWND, UINT, UINT_PTR id, DWORD) {
 TSpinEdit::TSpinEdit(TComponent* owner, TControl* parent, std::string name, int min_value, int max_value)
     : TControl(owner, parent, std::move(name)), min_(min_value), max_(max_value) {
   CreateHandle("EDIT", std::to_string(min_value), ES_LEFT | ES_AUTOHSCROLL | WS_TABSTOP, WS_EX_CLIENTEDGE, 0, 0, 121, 21);
-  updown_ = CreateWindowExA(0, UPDOWN_CLASSA, "",
+  updown_ = CreateWindowExW(0, UPDOWN_CLASSW, L"",
                             WS_CHILD | (visible_ ? WS_VISIBLE : 0) | UDS_SETBUDDYINT | UDS_ALIGNRIGHT |
                                 UDS_ARROWKEYS | UDS_NOTHOUSANDS,
                             0, 0, 0, 0, Parent() ? Parent()->Handle() : nullptr, nullptr, LayerInstance(), nullptr);
-  SendMessageA(updown_, UDM_SETBUDDY, reinterpret_cast<WPARAM>(Handle()), 0);
+  SendMessageW(updown_, UDM_SETBUDDY, reinterpret_cast<WPARAM>(Handle()), 0);
   SetRange(min_value, max_value);
 }
 
@@ -138,7 +140,7 @@ void TSpinEdit::SetEnabled(bool enabled) {
 void TSpinEdit::SetRange(int min_value, int max_value) {
   min_ = min_value;
   max_ = max_value;
-  SendMessageA(updown_, UDM_SETRANGE32, static_cast<WPARAM>(min_), static_cast<LPARAM>(max_));
+  SendMessageW(updown_, UDM_SETRANGE32, static_cast<WPARAM>(min_), static_cast<LPARAM>(max_));
 }
 
 int TSpinEdit::Value() const {
@@ -154,11 +156,11 @@ int TSpinEdit::Value() const {
 }
 
 void TSpinEdit::SetValue(int value) { SetCaption(std::to_string(value)); }
-void TSpinEdit::SetMaxLength(int length) { SendMessageA(Handle(), EM_SETLIMITTEXT, static_cast<WPARAM>(length), 0); }
+void TSpinEdit::SetMaxLength(int length) { SendMessageW(Handle(), EM_SETLIMITTEXT, static_cast<WPARAM>(length), 0); }
 
 void TSpinEdit::SetBounds(int left, int top, int width, int height) {
   TControl::SetBounds(left, top, width, height);
-  SendMessageA(updown_, UDM_SETBUDDY, reinterpret_cast<WPARAM>(Handle()), 0);  // re-aligns the arrows
+  SendMessageW(updown_, UDM_SETBUDDY, reinterpret_cast<WPARAM>(Handle()), 0);  // re-aligns the arrows
 }
 
 void TSpinEdit::SetVisible(bool visible) {

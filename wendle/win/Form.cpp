@@ -4,6 +4,8 @@
 
 #include <memory>
 
+#include "wendle/win/WinText.h"
+
 namespace wendle::ui {
 
 namespace {
@@ -14,7 +16,7 @@ void SetModalHook(ModalHook hook) { g_modal_hook = std::move(hook); }
 
 LRESULT CALLBACK FormWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   auto* form = static_cast<TForm*>(TControl::FromHandle(hwnd));
-  if (!form) return DefWindowProcA(hwnd, msg, wp, lp);
+  if (!form) return DefWindowProcW(hwnd, msg, wp, lp);
   LRESULT result = 0;
   const auto handler = form->message_handlers_.find(msg);
   if (handler != form->message_handlers_.end() && handler->second) return handler->second(wp, lp);
@@ -29,18 +31,10 @@ LRESULT CALLBACK FormWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         return TRUE;
       }
       break;
-    case WM_ERASEBKGND:
-      if (form->skin_brush_) {
-        RECT r;
-        GetClientRect(hwnd, &r);
-        FillRect(reinterpret_cast<HDC>(wp), &r, form->skin_brush_);
-        return 1;
-      }
-      break;
     default:
       break;
   }
-  return DefWindowProcA(hwnd, msg, wp, lp);
+  return DefWindowProcW(hwnd, msg, wp, lp);
 }
 
 TForm::TForm(TComponent* owner, std::string name, TFormBorder border)
@@ -63,8 +57,8 @@ TForm::~TForm() {
 
 void TForm::SetClientSize(int width, int height) {
   RECT r{0, 0, width, height};
-  AdjustWindowRectEx(&r, static_cast<DWORD>(GetWindowLongA(Handle(), GWL_STYLE)), FALSE,
-                     static_cast<DWORD>(GetWindowLongA(Handle(), GWL_EXSTYLE)));
+  AdjustWindowRectEx(&r, static_cast<DWORD>(GetWindowLongW(Handle(), GWL_STYLE)), FALSE,
+                     static_cast<DWORD>(GetWindowLongW(Handle(), GWL_EXSTYLE)));
   SetWindowPos(Handle(), nullptr, 0, 0, r.right - r.left, r.bottom - r.top, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
@@ -91,7 +85,7 @@ void TForm::CenterWindow() {
   if (position_ == TFormPosition::poOwnerFormCenter && main && main != this) {
     GetWindowRect(main->Handle(), &area);
   } else if (position_ != TFormPosition::poDesigned) {
-    SystemParametersInfoA(SPI_GETWORKAREA, 0, &area, 0);
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
   } else {
     return;
   }
@@ -141,15 +135,15 @@ int TForm::ShowModal() {
   if (g_modal_hook) g_modal_hook(*this);
   while (modal_result_ == mrNone) {
     MSG msg;
-    if (GetMessageA(&msg, nullptr, 0, 0) <= 0) {
+    if (GetMessageW(&msg, nullptr, 0, 0) <= 0) {
       PostQuitMessage(static_cast<int>(msg.wParam));  // leave the quit for the outer loop
       modal_result_ = mrCancel;
       break;
     }
     if ((msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN) && HandleShortCut(msg)) continue;
-    if (IsDialogMessageA(Handle(), &msg)) continue;
+    if (IsDialogMessageW(Handle(), &msg)) continue;
     TranslateMessage(&msg);
-    DispatchMessageA(&msg);
+    DispatchMessageW(&msg);
   }
   in_modal_ = false;
   if (owner && owner_was_enabled) EnableWindow(owner, TRUE);
@@ -186,20 +180,20 @@ HBRUSH TForm::BackgroundBrush(HDC dc) {
 void TForm::UpdateToolTip(TControl* control) {
   if (!control->Handle() || control == this) return;
   if (!tooltip_) {
-    tooltip_ = CreateWindowExA(0, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_ALWAYSTIP, CW_USEDEFAULT, CW_USEDEFAULT,
+    tooltip_ = CreateWindowExW(0, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP, CW_USEDEFAULT, CW_USEDEFAULT,
                                CW_USEDEFAULT, CW_USEDEFAULT, Handle(), nullptr, LayerInstance(), nullptr);
   }
   if (!tooltip_) return;
-  TTTOOLINFOA ti{};
-  ti.cbSize = TTTOOLINFOA_V2_SIZE;
+  TTTOOLINFOW ti{};
+  ti.cbSize = TTTOOLINFOW_V2_SIZE;
   ti.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
   ti.hwnd = Handle();
   ti.uId = reinterpret_cast<UINT_PTR>(control->Handle());
-  SendMessageA(tooltip_, TTM_DELTOOLA, 0, reinterpret_cast<LPARAM>(&ti));
+  SendMessageW(tooltip_, TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&ti));
   if (control->Hint().empty()) return;
-  std::string text = control->Hint();
+  std::wstring text = ToWide(control->Hint());
   ti.lpszText = &text[0];
-  SendMessageA(tooltip_, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&ti));
+  SendMessageW(tooltip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&ti));
 }
 
 bool TForm::HandleShortCut(const MSG& msg) {
@@ -229,27 +223,27 @@ LRESULT CALLBACK DispatchWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     if (work && *work) (*work)();
     return 0;
   }
-  return DefWindowProcA(hwnd, msg, wp, lp);
+  return DefWindowProcW(hwnd, msg, wp, lp);
 }
 }  // namespace
 
 void TApplication::Initialize() {
   RegisterLayerClasses();
   if (dispatch_) return;
-  WNDCLASSEXA wc{};
+  WNDCLASSEXW wc{};
   wc.cbSize = sizeof(wc);
   wc.lpfnWndProc = DispatchWindowProc;
   wc.hInstance = LayerInstance();
-  wc.lpszClassName = "WendleDispatch";
-  RegisterClassExA(&wc);
-  dispatch_ = CreateWindowExA(0, "WendleDispatch", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, LayerInstance(), nullptr);
+  wc.lpszClassName = L"WendleDispatch";
+  RegisterClassExW(&wc);
+  dispatch_ = CreateWindowExW(0, L"WendleDispatch", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, LayerInstance(), nullptr);
 }
 
 bool TApplication::Post(std::function<void()> work) {
   if (!dispatch_) return false;
   auto* boxed = new std::function<void()>(std::move(work));
   // The receiver owns the work once the post succeeded; on failure it is freed here.
-  if (PostMessageA(dispatch_, kPostedWork, 0, reinterpret_cast<LPARAM>(boxed))) return true;
+  if (PostMessageW(dispatch_, kPostedWork, 0, reinterpret_cast<LPARAM>(boxed))) return true;
   delete boxed;
   return false;
 }
@@ -257,7 +251,7 @@ bool TApplication::Post(std::function<void()> work) {
 void TApplication::DropPostedWork() {
   if (!dispatch_) return;
   MSG msg;
-  while (PeekMessageA(&msg, dispatch_, kPostedWork, kPostedWork, PM_REMOVE)) {
+  while (PeekMessageW(&msg, dispatch_, kPostedWork, kPostedWork, PM_REMOVE)) {
     delete reinterpret_cast<std::function<void()>*>(msg.lParam);
   }
 }
@@ -270,12 +264,12 @@ void TApplication::CreateForm(TForm* form) {
 bool TApplication::HandleMessage(bool wait) {
   MSG msg;
   if (wait) {
-    if (GetMessageA(&msg, nullptr, 0, 0) <= 0) {
+    if (GetMessageW(&msg, nullptr, 0, 0) <= 0) {
       terminated_ = true;
       return true;
     }
   } else {
-    if (!PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) return false;
+    if (!PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) return false;
     if (msg.message == WM_QUIT) {
       terminated_ = true;
       return true;
@@ -285,9 +279,9 @@ bool TApplication::HandleMessage(bool wait) {
   TControl* top = TControl::FromHandle(root);
   TForm* form = top && top->Class() == ComponentClass::Form ? static_cast<TForm*>(top) : nullptr;
   if (form && (msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN) && form->HandleShortCut(msg)) return true;
-  if (form && IsDialogMessageA(root, &msg)) return true;
+  if (form && IsDialogMessageW(root, &msg)) return true;
   TranslateMessage(&msg);
-  DispatchMessageA(&msg);
+  DispatchMessageW(&msg);
   return true;
 }
 
@@ -304,7 +298,7 @@ void TApplication::Run() {
 void TApplication::Reset() {
   DropPostedWork();
   MSG msg;
-  while (PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+  while (PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
   }
   terminated_ = false;
   busy_ = 0;

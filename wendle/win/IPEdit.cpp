@@ -11,7 +11,7 @@ namespace wendle::ui {
 TIPEdit::TIPEdit(TComponent* owner, TControl* parent, std::string name) : TControl(owner, parent, std::move(name)) {
   RegisterLayerClasses();  // includes the internet common controls
   creating_ = true;
-  CreateHandle(WC_IPADDRESSA, "", WS_TABSTOP, 0, 0, 0, 152, 25);
+  CreateHandle("SysIPAddress32", "", WS_TABSTOP, 0, 0, 0, 152, 25);
   SubclassForFilter();
   Push();
   creating_ = false;
@@ -31,13 +31,13 @@ uint32_t TIPEdit::Packed() const {
 
 void TIPEdit::Push() {
   const uint32_t packed = Packed();
-  SendMessageA(Handle(), IPM_SETADDRESS, 0, static_cast<LPARAM>(packed));
+  SendMessageW(Handle(), IPM_SETADDRESS, 0, static_cast<LPARAM>(packed));
   last_address_ = packed;
 }
 
 uint32_t TIPEdit::IP() const {
   DWORD address = 0;
-  SendMessageA(Handle(), IPM_GETADDRESS, 0, reinterpret_cast<LPARAM>(&address));
+  SendMessageW(Handle(), IPM_GETADDRESS, 0, reinterpret_cast<LPARAM>(&address));
   return address;
 }
 
@@ -58,12 +58,12 @@ void TIPEdit::SetField(int index, uint8_t value) {
   Push();
 }
 
-bool TIPEdit::Blank() const { return SendMessageA(Handle(), IPM_ISBLANK, 0, 0) != 0; }
+bool TIPEdit::Blank() const { return SendMessageW(Handle(), IPM_ISBLANK, 0, 0) != 0; }
 
 std::string TIPEdit::IPString() const { return Blank() ? std::string() : PackedToIpString(IP()); }
 
 void TIPEdit::Clear() {
-  SendMessageA(Handle(), IPM_CLEARADDRESS, 0, 0);
+  SendMessageW(Handle(), IPM_CLEARADDRESS, 0, 0);
   for (uint8_t& f : fields_) f = 0;
   last_address_ = 0;
 }

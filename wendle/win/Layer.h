@@ -33,6 +33,14 @@
 // file dialogs through TFileDialog::Execute. Tests answer all three without windows via SetModalHook,
 // SetMessageBoxHook and SetFileDialogHook (Form.h, Dialogs.h). Workers hand work to the user-interface
 // thread with Application().Post (never waits) or a private message handled by SetMessageHandler.
+//
+// Texts: every text a form or component takes or gives (captions, items, hints, message boxes) is
+// an 8-bit string in the layer's text code page (WinText.h): the edition's, 936 in the Chinese
+// edition, else the system's ANSI code page. The layer shows them through the Unicode window
+// functions, so the Chinese edition shows Chinese on any system. A component that draws text itself
+// converts it with ui::ToWide and draws with the W functions (DrawTextW) in its window's font
+// (WM_GETFONT); texts of the system's ANSI code page (registry, adapters) go through ui::AnsiToText.
+// Paths stay in the system's ANSI code page.
 #pragma once
 
 #include "wendle/win/ComCtrls.h"
@@ -46,3 +54,4 @@
 #include "wendle/win/StrResource.h"
 #include "wendle/win/Tools.h"
 #include "wendle/win/Tools_Net.h"
+#include "wendle/win/WinText.h"

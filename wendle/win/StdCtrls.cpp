@@ -1,6 +1,7 @@
 #include "wendle/win/StdCtrls.h"
 
 #include "wendle/win/Form.h"
+#include "wendle/win/WinText.h"
 
 namespace wendle::ui {
 
@@ -38,11 +39,12 @@ TEdit::TEdit(TComponent* owner, TControl* parent, std::string name, const std::s
   CreateHandle("EDIT", text, ES_LEFT | ES_AUTOHSCROLL | WS_TABSTOP, WS_EX_CLIENTEDGE, 0, 0, 121, 21);
 }
 
-bool TEdit::ReadOnly() const { return (GetWindowLongA(Handle(), GWL_STYLE) & ES_READONLY) != 0; }
-void TEdit::SetReadOnly(bool read_only) { SendMessageA(Handle(), EM_SETREADONLY, read_only ? TRUE : FALSE, 0); }
-void TEdit::SetMaxLength(int length) { SendMessageA(Handle(), EM_SETLIMITTEXT, static_cast<WPARAM>(length), 0); }
+bool TEdit::ReadOnly() const { return (GetWindowLongW(Handle(), GWL_STYLE) & ES_READONLY) != 0; }
+void TEdit::SetReadOnly(bool read_only) { SendMessageW(Handle(), EM_SETREADONLY, read_only ? TRUE : FALSE, 0); }
+void TEdit::SetMaxLength(int length) { SendMessageW(Handle(), EM_SETLIMITTEXT, static_cast<WPARAM>(length), 0); }
 void TEdit::SetPasswordChar(char c) {
-  SendMessageA(Handle(), EM_SETPASSWORDCHAR, static_cast<WPARAM>(static_cast<unsigned char>(c)), 0);
+  const std::wstring wide = ToWide(std::string(1, c));
+  SendMessageW(Handle(), EM_SETPASSWORDCHAR, static_cast<WPARAM>(c && !wide.empty() ? wide[0] : 0), 0);
 }
 
 bool TEdit::HandleCommand(WORD code) {
@@ -58,9 +60,9 @@ TCheckBox::TCheckBox(TComponent* owner, TControl* parent, std::string name, cons
   CreateHandle("BUTTON", caption, BS_AUTOCHECKBOX | WS_TABSTOP, 0, 0, 0, 97, 17);
 }
 
-bool TCheckBox::Checked() const { return SendMessageA(Handle(), BM_GETCHECK, 0, 0) == BST_CHECKED; }
+bool TCheckBox::Checked() const { return SendMessageW(Handle(), BM_GETCHECK, 0, 0) == BST_CHECKED; }
 void TCheckBox::SetChecked(bool checked) {
-  SendMessageA(Handle(), BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
+  SendMessageW(Handle(), BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
 }
 
 bool TCheckBox::HandleCommand(WORD code) {
@@ -76,15 +78,15 @@ TRadioButton::TRadioButton(TComponent* owner, TControl* parent, std::string name
   CreateHandle("BUTTON", caption, BS_RADIOBUTTON | WS_TABSTOP, 0, 0, 0, 113, 17);
 }
 
-bool TRadioButton::Checked() const { return SendMessageA(Handle(), BM_GETCHECK, 0, 0) == BST_CHECKED; }
+bool TRadioButton::Checked() const { return SendMessageW(Handle(), BM_GETCHECK, 0, 0) == BST_CHECKED; }
 
 void TRadioButton::SetChecked(bool checked) {
-  SendMessageA(Handle(), BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
+  SendMessageW(Handle(), BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
   if (!checked || !Parent()) return;
   for (size_t i = 0; i < Parent()->ControlCount(); ++i) {
     TControl* sibling = Parent()->Controls(i);
     if (sibling != this && sibling->Class() == ComponentClass::RadioButton) {
-      SendMessageA(sibling->Handle(), BM_SETCHECK, BST_UNCHECKED, 0);
+      SendMessageW(sibling->Handle(), BM_SETCHECK, BST_UNCHECKED, 0);
     }
   }
 }
@@ -112,52 +114,53 @@ TComboBox::TComboBox(TComponent* owner, TControl* parent, std::string name, bool
   CreateHandle("COMBOBOX", "", style, 0, 0, 0, 145, 200);
 }
 
-int TComboBox::ItemCount() const { return static_cast<int>(SendMessageA(Handle(), CB_GETCOUNT, 0, 0)); }
+int TComboBox::ItemCount() const { return static_cast<int>(SendMessageW(Handle(), CB_GETCOUNT, 0, 0)); }
 
 int TComboBox::AddItem(const std::string& text, intptr_t object) {
-  const int at = static_cast<int>(SendMessageA(Handle(), CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str())));
-  if (at >= 0) SendMessageA(Handle(), CB_SETITEMDATA, static_cast<WPARAM>(at), static_cast<LPARAM>(object));
+  const std::wstring wide = ToWide(text);
+  const int at = static_cast<int>(SendMessageW(Handle(), CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(wide.c_str())));
+  if (at >= 0) SendMessageW(Handle(), CB_SETITEMDATA, static_cast<WPARAM>(at), static_cast<LPARAM>(object));
   return at;
 }
 
 std::string TComboBox::Item(int index) const {
-  const LRESULT n = SendMessageA(Handle(), CB_GETLBTEXTLEN, static_cast<WPARAM>(index), 0);
+  const LRESULT n = SendMessageW(Handle(), CB_GETLBTEXTLEN, static_cast<WPARAM>(index), 0);
   if (n == CB_ERR) return std::string();
-  std::string s(static_cast<size_t>(n) + 1, '\0');
-  const LRESULT got = SendMessageA(Handle(), CB_GETLBTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&s[0]));
-  s.resize(got == CB_ERR ? 0 : static_cast<size_t>(got));
-  return s;
+  std::wstring s(static_cast<size_t>(n) + 1, L'\0');
+  const LRESULT got = SendMessageW(Handle(), CB_GETLBTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&s[0]));
+  return got == CB_ERR ? std::string() : FromWide(s.c_str(), static_cast<int>(got));
 }
 
 void TComboBox::SetItem(int index, const std::string& text) {
   if (index < 0 || index >= ItemCount()) return;
   const intptr_t object = ItemObject(index);
   const int selected = ItemIndex();
-  SendMessageA(Handle(), CB_DELETESTRING, static_cast<WPARAM>(index), 0);
-  SendMessageA(Handle(), CB_INSERTSTRING, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text.c_str()));
-  SendMessageA(Handle(), CB_SETITEMDATA, static_cast<WPARAM>(index), static_cast<LPARAM>(object));
+  const std::wstring wide = ToWide(text);
+  SendMessageW(Handle(), CB_DELETESTRING, static_cast<WPARAM>(index), 0);
+  SendMessageW(Handle(), CB_INSERTSTRING, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(wide.c_str()));
+  SendMessageW(Handle(), CB_SETITEMDATA, static_cast<WPARAM>(index), static_cast<LPARAM>(object));
   if (selected == index) SetItemIndex(index);
 }
 
 intptr_t TComboBox::ItemObject(int index) const {
-  const LRESULT v = SendMessageA(Handle(), CB_GETITEMDATA, static_cast<WPARAM>(index), 0);
+  const LRESULT v = SendMessageW(Handle(), CB_GETITEMDATA, static_cast<WPARAM>(index), 0);
   return v == CB_ERR ? 0 : static_cast<intptr_t>(v);
 }
 
 void TComboBox::SetItemObject(int index, intptr_t object) {
-  SendMessageA(Handle(), CB_SETITEMDATA, static_cast<WPARAM>(index), static_cast<LPARAM>(object));
+  SendMessageW(Handle(), CB_SETITEMDATA, static_cast<WPARAM>(index), static_cast<LPARAM>(object));
 }
 
-void TComboBox::DeleteItem(int index) { SendMessageA(Handle(), CB_DELETESTRING, static_cast<WPARAM>(index), 0); }
-void TComboBox::ClearItems() { SendMessageA(Handle(), CB_RESETCONTENT, 0, 0); }
+void TComboBox::DeleteItem(int index) { SendMessageW(Handle(), CB_DELETESTRING, static_cast<WPARAM>(index), 0); }
+void TComboBox::ClearItems() { SendMessageW(Handle(), CB_RESETCONTENT, 0, 0); }
 
 void TComboBox::AssignItems(const TComboBox& other) {
   ClearItems();
   for (int i = 0; i < other.ItemCount(); ++i) AddItem(other.Item(i), other.ItemObject(i));
 }
 
-int TComboBox::ItemIndex() const { return static_cast<int>(SendMessageA(Handle(), CB_GETCURSEL, 0, 0)); }
-void TComboBox::SetItemIndex(int index) { SendMessageA(Handle(), CB_SETCURSEL, static_cast<WPARAM>(index), 0); }
+int TComboBox::ItemIndex() const { return static_cast<int>(SendMessageW(Handle(), CB_GETCURSEL, 0, 0)); }
+void TComboBox::SetItemIndex(int index) { SendMessageW(Handle(), CB_SETCURSEL, static_cast<WPARAM>(index), 0); }
 
 bool TComboBox::HandleCommand(WORD code) {
   if (code != CBN_SELCHANGE) return false;

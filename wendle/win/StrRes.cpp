@@ -4,10 +4,12 @@
 #include <memory>
 #include <mutex>
 
+#include "wendle/base/LanguageFont.h"
 #include "wendle/base/StringCache.h"
 #include "wendle/win/ComCtrls.h"
 #include "wendle/win/Dialogs.h"
 #include "wendle/win/StdCtrls.h"
+#include "wendle/win/WinText.h"
 
 namespace wendle {
 
@@ -104,6 +106,9 @@ void InstallLanguageTable(const std::string& code, const char* data, size_t size
     State().code = code;
   }
   State().cache.Clear();
+  // The table's texts are those of its language's code page (GB2312 for "cn"): the forms show every
+  // text in it, whatever the system's ANSI code page is.
+  ui::SetTextCodePage(LanguageCodePage(code));
 }
 
 std::string LanguageCode() {

@@ -12,7 +12,8 @@
 
 namespace wendle {
 
-// Makes `data` (INI text) the language table with language code `code`, and empties the string cache.
+// Makes `data` (INI text) the language table with language code `code`, empties the string cache and
+// makes the code's code page (936 for "cn") the layer's text code page.
 void InstallLanguageTable(const std::string& code, const char* data, size_t size);
 // The installed language code ("en" or "cn"); empty before a table was installed.
 std::string LanguageCode();

@@ -24,7 +24,7 @@ class TTools {
   // Appends the fields of `text` split at `separator` (n separators give n + 1 fields).
   static void SplitString(const std::string& text, const std::string& separator, std::vector<std::string>& list);
   // Deletes the folder's content, and the folder when `remove_folder` is set. Links (junctions, symbolic
-  // links) are removed without following them. Always true.
+  // links) are removed without following them, the given folder too when it is one. Always true.
   static bool DeleteFolder(const std::string& path, bool remove_folder);
   // The full path of the program file, and its folder with a final "\".
   static std::string ModulePath();
@@ -44,6 +44,7 @@ class Win32FolderOps : public FolderOps {
  public:
   char Separator() const override { return '\\'; }
   bool FolderExists(const std::string& path) override;
+  bool IsLink(const std::string& path) override;
   bool CreateFolder(const std::string& path) override;
   std::vector<FolderEntry> List(const std::string& folder) override;
   void ClearReadOnly(const std::string& path) override;

@@ -8,10 +8,16 @@
 
 #include <olectl.h>
 #include <shlobj.h>
+#include <tlhelp32.h>
+
+#include <cstdio>
+#include <set>
 
 #include "corvane/control/CorvaneIds.h"
 #include "corvane/control/HeapObjects.h"
 #include "support/LoopbackSockets.h"
+#include "tests/corvane/control/BroadcastGuard.h"
+#include "tests/corvane/control/DialogCanceller.h"
 #include "tests/corvane/control/OcxModule.h"
 #include "tests/corvane/control/TestContainer.h"
 
@@ -190,6 +196,23 @@ TEST_F(Container, MethodsByNameWithoutCamera) {
   EXPECT_EQ(container.Call(L"SetUserPri", {TextArg(L"abc"), ShortArg(1)}, &result), DISP_E_TYPEMISMATCH);
 }
 
+TEST_F(Container, AControlWithoutAWindowHasNoSearchToReportTo) {
+  // As a script host makes it: never sited, so no window for the search's reports.
+  IDispatch* control = nullptr;
+  ASSERT_EQ(CoCreateInstance(kClsidCorvaneCtrl, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch,
+                             reinterpret_cast<void**>(&control)),
+            S_OK);
+  LPOLESTR name[] = {const_cast<LPOLESTR>(L"SearchCameras")};
+  DISPID id = 0;
+  ASSERT_EQ(control->GetIDsOfNames(IID_NULL, name, 1, LOCALE_USER_DEFAULT, &id), S_OK);
+  DISPPARAMS none = {nullptr, nullptr, 0, 0};
+  VARIANT result;
+  VariantInit(&result);
+  ASSERT_EQ(control->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &none, &result, nullptr, nullptr), S_OK);
+  EXPECT_EQ(V_I2(&result), -10);
+  control->Release();
+}
+
 TEST_F(Container, WorkerMessagesFireEventsInOrderOnTheHostThread) {
   PostFromWorker({Msg(1025, 0, 3), Msg(1033, 1, 50), Msg(1050, 1), Msg(1046, 640, 480), Msg(1050, 0),
                   Msg(1039, Result(0), 75), Msg(1026, Result(-6))});
@@ -229,6 +252,23 @@ TEST_F(Container, StatusWordsFollowTheWorkersReports) {
   EXPECT_EQ(container.GetNumber(L"VideoStatus"), 0);
   EXPECT_EQ(container.GetNumber(L"TalkStatus"), 0);
   EXPECT_EQ(container.GetNumber(L"ManagementStatus"), 0);
+}
+
+TEST_F(Container, ACameraNameInTheCodePageIsStoredAsUtf8AndShownBack) {
+  BOOL lost = FALSE;
+  char ansi[8] = {};
+  WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, L"\u00e9", 1, ansi, sizeof ansi, nullptr, &lost);
+  if (lost) GTEST_SKIP() << "code page " << GetACP() << " has no e-acute";
+  PostFromWorker({Msg(1035, 0)});  // a management session, so that the name can be set
+  ASSERT_TRUE(TestContainer::PumpUntil([&] { return container.GetNumber(L"ManagementStatus") == 2; }));
+  // "Cafe" with an e-acute: in the code page its last byte reads like the start of a cut UTF-8
+  // sequence, yet it must be converted, or the camera gets a name that is not UTF-8.
+  for (const wchar_t* name : {L"Caf\u00e9", L"\u00e9t\u00e9 caf\u00e9", L"plain"}) {
+    VARIANT text = TextArg(name);
+    EXPECT_EQ(container.Put(L"Alias", text), S_OK);
+    VariantClear(&text);
+    EXPECT_EQ(container.GetText(L"Alias"), name);
+  }
 }
 
 TEST_F(Container, BlocksFromAWorkerAreCopiedAndFreed) {
@@ -287,12 +327,121 @@ TEST_F(Container, SessionThreadStartsAndReportsItsEndBeforeLogin) {
   loopback::Close(silent);
 }
 
+// The ids of this process's threads.
+std::set<DWORD> ThreadsOfThisProcess() {
+  std::set<DWORD> ids;
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return ids;
+  THREADENTRY32 entry = {};
+  entry.dwSize = sizeof entry;
+  for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry))
+    if (entry.th32OwnerProcessID == GetCurrentProcessId()) ids.insert(entry.th32ThreadID);
+  CloseHandle(snapshot);
+  return ids;
+}
+
+bool ThreadHasEnded(DWORD id) {
+  HANDLE thread = OpenThread(SYNCHRONIZE, FALSE, id);
+  if (!thread) return true;  // gone altogether
+  const bool ended = WaitForSingleObject(thread, 0) == WAIT_OBJECT_0;
+  CloseHandle(thread);
+  return ended;
+}
+
+std::vector<DWORD> NewThreads(const std::set<DWORD>& before) {
+  std::vector<DWORD> fresh;
+  for (DWORD id : ThreadsOfThisProcess())
+    if (!before.count(id)) fresh.push_back(id);
+  return fresh;
+}
+
+// Suspends threads (those that have ended are left out); Release resumes them.
+struct HeldThreads {
+  std::vector<HANDLE> handles;
+  explicit HeldThreads(const std::vector<DWORD>& ids) {
+    for (DWORD id : ids) {
+      HANDLE thread = OpenThread(THREAD_SUSPEND_RESUME | SYNCHRONIZE, FALSE, id);
+      if (thread && SuspendThread(thread) != static_cast<DWORD>(-1)) handles.push_back(thread);
+      else if (thread) CloseHandle(thread);
+    }
+  }
+  void Release() {
+    for (HANDLE thread : handles) ResumeThread(thread);
+  }
+  ~HeldThreads() {
+    for (HANDLE thread : handles) CloseHandle(thread);
+  }
+};
+
 TEST_F(Container, WindowDestructionEndsRunningSessionsAndWorkers) {
-  EXPECT_EQ(CallShort(L"ManagementConnect", {TextArg(L"127.0.0.1"), ShortArg(80), TextArg(L"a"), TextArg(L"")}), 0);
-  EXPECT_EQ(CallShort(L"SearchCameras"), 0);
-  const ULONGLONG start = GetTickCount64();
-  container.Destroy();
-  EXPECT_LT(GetTickCount64() - start, 3000u);
+  // A second control (the fixture's one is already running): the threads that appear with its
+  // window are its media and audio threads; then come its session thread and its search thread.
+  std::set<DWORD> known = ThreadsOfThisProcess();
+  TestContainer other;
+  ASSERT_EQ(other.Create(L"CORVANE.CorvaneCtrl.1", kDiidDCorvaneEvents), S_OK);
+  std::vector<DWORD> workers = NewThreads(known);
+  // Media and audio; opening the sound devices may start one of the system's own.
+  EXPECT_GE(workers.size(), 2u) << "media and audio";
+  known = ThreadsOfThisProcess();
+  VARIANT result;
+  ASSERT_EQ(other.Call(L"ManagementConnect", {TextArg(L"127.0.0.1"), ShortArg(80), TextArg(L"a"), TextArg(L"")}, &result),
+            S_OK);
+  EXPECT_EQ(V_I2(&result), 0);
+  const std::vector<DWORD> session = NewThreads(known);
+  EXPECT_EQ(session.size(), 1u);
+  known = ThreadsOfThisProcess();
+  std::string why;
+  if (BroadcastStaysPrivate(&why)) {
+    // The search broadcasts: only where nothing can leave the machine. It may end at once.
+    ASSERT_EQ(other.Call(L"SearchCameras", {}, &result), S_OK);
+    EXPECT_EQ(V_I2(&result), 0);
+    for (DWORD id : NewThreads(known)) workers.push_back(id);
+  } else {
+    std::printf("search thread left out: %s\n", why.c_str());
+  }
+  // Every thread is held where it is, so that none can end unless the window's destruction waits
+  // for it: a helper lets the session go first and the window's workers later.
+  HeldThreads heldSession(session), heldWorkers(workers);
+  std::atomic<bool> workersReleased{false};
+  std::thread release([&] {
+    Sleep(200);
+    heldSession.Release();
+    Sleep(200);
+    workersReleased = true;
+    heldWorkers.Release();
+  });
+  // The window goes while the container still holds the control: its destruction alone must
+  // have ended them.
+  IOleInPlaceObject* inPlace = nullptr;
+  ASSERT_EQ(other.Object()->QueryInterface(IID_IOleInPlaceObject, reinterpret_cast<void**>(&inPlace)), S_OK);
+  EXPECT_EQ(inPlace->InPlaceDeactivate(), S_OK);
+  inPlace->Release();
+  EXPECT_TRUE(workersReleased) << "the window's destruction returned before its workers could end";
+  EXPECT_EQ(other.ControlWindow(), nullptr);
+  for (DWORD id : session) EXPECT_TRUE(ThreadHasEnded(id)) << "session thread " << id << " still runs";
+  for (DWORD id : workers) EXPECT_TRUE(ThreadHasEnded(id)) << "worker thread " << id << " still runs";
+  release.join();
+}
+
+TEST_F(Container, FrozenEventsAreDroppedNotQueued) {
+  IOleControl* control = nullptr;
+  ASSERT_EQ(container.Object()->QueryInterface(IID_IOleControl, reinterpret_cast<void**>(&control)), S_OK);
+  control->FreezeEvents(TRUE);
+  control->FreezeEvents(TRUE);  // freezes nest
+  PostFromWorker({Msg(1025, 0, 3)});
+  // The handler still runs (the status changes); only its event is dropped.
+  ASSERT_TRUE(TestContainer::PumpUntil([&] { return container.GetNumber(L"MonitorStatus") == 2; }));
+  control->FreezeEvents(FALSE);
+  PostFromWorker({Msg(1033, 1, 50)});
+  ASSERT_TRUE(TestContainer::PumpUntil([&] { return container.GetNumber(L"Brightness") == 50; }));
+  EXPECT_TRUE(container.Events().empty());
+  control->FreezeEvents(FALSE);
+  PostFromWorker({Msg(1061, 7)});
+  ASSERT_TRUE(TestContainer::PumpUntil([&] { return !container.Events().empty(); }));
+  TestContainer::PumpUntil([] { return false; }, 50);
+  EXPECT_EQ(container.EventNames(), std::vector<std::wstring>{L"OnUPNPStatus"});
+  EXPECT_EQ(container.Events()[0].args, std::vector<std::wstring>{L"s:7"});
+  control->Release();
 }
 
 TEST_F(Container, MousePressGivesFocusAndFiresOnFocus) {
@@ -334,31 +483,6 @@ TEST_F(Container, RecordingFoldersComeFromTheRegistry) {
   VariantClear(&path);
   RegDeleteKeyA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Quarrendon\\Corvane\\RecordPath");
 }
-
-// Cancels the next dialog box that opens in this process, from a thread of its own (a modal
-// dialog under Wine's null driver cannot be clicked).
-class DialogCanceller {
- public:
-  DialogCanceller()
-      : thread_([this] {
-          const ULONGLONG start = GetTickCount64();
-          while (GetTickCount64() - start < 10000) {
-            HWND dialog = FindWindowW(L"#32770", nullptr);
-            if (dialog) {
-              PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
-              found_ = true;
-              return;
-            }
-            Sleep(20);
-          }
-        }) {}
-  ~DialogCanceller() { thread_.join(); }
-  bool Found() const { return found_; }
-
- private:
-  std::atomic<bool> found_{false};
-  std::thread thread_;
-};
 
 TEST_F(Container, CancelledDialogsReturnCancelled) {
   // Audio on and a management session, so that the recording and upgrade methods reach their
@@ -435,6 +559,21 @@ TEST_F(Container, PersistsInAStorageToo) {
   bytes->Release();
 }
 
+// Dialog units in pixels of a dialog's font, by the rule that dialogs use: the average width of
+// the 52 Latin letters and the font's height are 4 and 8 units.
+SIZE DialogUnitsInPixels(HWND dialog, int x, int y) {
+  HDC dc = GetDC(dialog);
+  HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(dialog, WM_GETFONT, 0, 0)));
+  TEXTMETRICW metrics = {};
+  GetTextMetricsW(dc, &metrics);
+  SIZE letters = {};
+  GetTextExtentPoint32W(dc, L"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz", 52, &letters);
+  SelectObject(dc, old);
+  ReleaseDC(dialog, dc);
+  const int baseX = (letters.cx / 26 + 1) / 2;
+  return {MulDiv(x, baseX, 4), MulDiv(y, metrics.tmHeight, 8)};
+}
+
 TEST_F(Container, PropertyPageIsTheEmptyGeneralPage) {
   IPropertyPage* page = nullptr;
   ASSERT_EQ(CoCreateInstance(kClsidCorvanePropPage, nullptr, CLSCTX_INPROC_SERVER, IID_IPropertyPage,
@@ -444,10 +583,16 @@ TEST_F(Container, PropertyPageIsTheEmptyGeneralPage) {
   info.cb = sizeof info;
   ASSERT_EQ(page->GetPageInfo(&info), S_OK);
   EXPECT_STREQ(info.pszTitle, L"General");
-  EXPECT_GT(info.size.cx, 0);
   CoTaskMemFree(info.pszTitle);
   RECT rect = {0, 0, 300, 100};
   EXPECT_EQ(page->Activate(container.HostWindow(), &rect, FALSE), S_OK);
+  // The size is the page's 250 x 62 dialog units in pixels of the font the page shows.
+  HWND dialog = FindWindowExW(container.HostWindow(), nullptr, L"#32770", nullptr);
+  ASSERT_NE(dialog, nullptr);
+  const SIZE pixels = DialogUnitsInPixels(dialog, 250, 62);
+  EXPECT_GT(pixels.cx, 250);  // a unit error could not pass unseen
+  EXPECT_EQ(info.size.cx, pixels.cx);
+  EXPECT_EQ(info.size.cy, pixels.cy);
   EXPECT_EQ(page->IsPageDirty(), S_FALSE);
   EXPECT_EQ(page->Deactivate(), S_OK);
   page->Release();

@@ -10,11 +10,14 @@
 
 namespace corvane::test {
 
-inline std::wstring OcxPath() {
+// A file of the build tree as Wine sees it.
+inline std::wstring WinePath(const char* unixPath) {
   std::wstring path = L"Z:";
-  for (const char* p = CORVANE_OCX_UNIX_PATH; *p; ++p) path.push_back(*p == '/' ? L'\\' : static_cast<wchar_t>(*p));
+  for (const char* p = unixPath; *p; ++p) path.push_back(*p == '/' ? L'\\' : static_cast<wchar_t>(*p));
   return path;
 }
+
+inline std::wstring OcxPath() { return WinePath(CORVANE_OCX_UNIX_PATH); }
 
 // Loads the module and calls its DllRegisterServer; returns that call's result.
 inline HRESULT RegisterOcx() {

@@ -78,6 +78,8 @@ void CheckRegistered() {
   ExpectEndsWith(control + L"\\ToolboxBitmap32", L"\\Corvane.ocx, 1");
   ExpectValue(control + L"\\MiscStatus", nullptr, L"0");
   ExpectValue(control + L"\\MiscStatus\\1", nullptr, L"131473");
+  ExpectValue(control + L"\\Verb\\0", nullptr, L"&Edit,0,2");
+  ExpectValue(control + L"\\Verb\\-7", nullptr, L"&Properties,0,2");
   ExpectValue(control + L"\\TypeLib", nullptr, L"{FFADB6E3-6BB9-4141-B420-BCC6FAE74040}");
   ExpectValue(control + L"\\Version", nullptr, L"1.0");
   ExpectValue(L"CORVANE.CorvaneCtrl.1", nullptr, L"Corvane Control");

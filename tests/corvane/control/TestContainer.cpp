@@ -65,9 +65,56 @@ class EventSink final : public IDispatch {
   ULONG refs_ = 1;
 };
 
-class ClientSite final : public IOleClientSite, public IOleInPlaceSite, public IOleControlSite {
+// The container's frame: it keeps the active object that the control names, as a frame does to
+// route keys to it.
+class TestFrame final : public IOleInPlaceFrame {
  public:
-  explicit ClientSite(HWND host) : host_(host) {}
+  TestFrame(HWND host, SiteLog& log) : host_(host), log_(log) {}
+  ~TestFrame() { SetActiveObject(nullptr, nullptr); }
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
+    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IOleWindow) || IsEqualIID(iid, IID_IOleInPlaceUIWindow) ||
+        IsEqualIID(iid, IID_IOleInPlaceFrame)) {
+      *object = static_cast<IOleInPlaceFrame*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *object = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
+  ULONG STDMETHODCALLTYPE Release() override { return --refs_; }  // owned by the container
+  HRESULT STDMETHODCALLTYPE GetWindow(HWND* w) override {
+    *w = host_;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE ContextSensitiveHelp(BOOL) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetBorder(LPRECT) override { return INPLACE_E_NOTOOLSPACE; }
+  HRESULT STDMETHODCALLTYPE RequestBorderSpace(LPCBORDERWIDTHS) override { return INPLACE_E_NOTOOLSPACE; }
+  HRESULT STDMETHODCALLTYPE SetBorderSpace(LPCBORDERWIDTHS) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE SetActiveObject(IOleInPlaceActiveObject* active, LPCOLESTR) override {
+    if (active) active->AddRef();
+    if (log_.activeObject) log_.activeObject->Release();
+    log_.activeObject = active;
+    ++log_.activeObjectCalls;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE InsertMenus(HMENU, LPOLEMENUGROUPWIDTHS) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE SetMenu(HMENU, HOLEMENU, HWND) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE RemoveMenus(HMENU) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE SetStatusText(LPCOLESTR) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE EnableModeless(BOOL) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE TranslateAccelerator(LPMSG, WORD) override { return S_FALSE; }
+
+ private:
+  HWND host_;
+  SiteLog& log_;
+  ULONG refs_ = 1;
+};
+
+class ClientSite final : public IOleClientSite, public IOleInPlaceSite, public IOleControlSite, public IDispatch {
+ public:
+  ClientSite(HWND host, TestFrame* frame, SiteLog& siteLog) : log(siteLog), host_(host), frame_(frame) {}
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
     if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IOleClientSite))
@@ -76,6 +123,8 @@ class ClientSite final : public IOleClientSite, public IOleInPlaceSite, public I
       *object = static_cast<IOleInPlaceSite*>(this);
     else if (IsEqualIID(iid, IID_IOleControlSite))
       *object = static_cast<IOleControlSite*>(this);
+    else if (IsEqualIID(iid, IID_IDispatch))  // the ambient properties
+      *object = static_cast<IDispatch*>(this);
     else {
       *object = nullptr;
       return E_NOINTERFACE;
@@ -102,19 +151,24 @@ class ClientSite final : public IOleClientSite, public IOleInPlaceSite, public I
 
   // IOleInPlaceSite
   HRESULT STDMETHODCALLTYPE GetWindow(HWND* w) override {
-    *w = host_;
+    *w = log.windowOverride ? log.windowOverride : host_;
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE ContextSensitiveHelp(BOOL) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE CanInPlaceActivate() override { return S_OK; }
   HRESULT STDMETHODCALLTYPE OnInPlaceActivate() override {
-    ++activations;
+    ++log.inPlaceActivations;
+    log.windowAtInPlaceActivation = FindWindowExW(host_, nullptr, L"CorvaneControlWindow", nullptr);
     return S_OK;
   }
-  HRESULT STDMETHODCALLTYPE OnUIActivate() override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE OnUIActivate() override {
+    ++log.uiActivations;
+    return S_OK;
+  }
   HRESULT STDMETHODCALLTYPE GetWindowContext(IOleInPlaceFrame** frame, IOleInPlaceUIWindow** doc, LPRECT pos,
                                              LPRECT clip, LPOLEINPLACEFRAMEINFO info) override {
-    *frame = nullptr;
+    *frame = frame_;
+    frame_->AddRef();
     *doc = nullptr;
     SetRect(pos, 10, 10, 330, 250);
     SetRect(clip, 0, 0, 640, 480);
@@ -125,9 +179,12 @@ class ClientSite final : public IOleClientSite, public IOleInPlaceSite, public I
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE Scroll(SIZE) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE OnUIDeactivate(BOOL) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE OnUIDeactivate(BOOL) override {
+    ++log.uiDeactivations;
+    return S_OK;
+  }
   HRESULT STDMETHODCALLTYPE OnInPlaceDeactivate() override {
-    ++deactivations;
+    ++log.inPlaceDeactivations;
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE DiscardUndoState() override { return S_OK; }
@@ -143,14 +200,33 @@ class ClientSite final : public IOleClientSite, public IOleInPlaceSite, public I
   }
   HRESULT STDMETHODCALLTYPE TransformCoords(POINTL*, POINTF*, DWORD) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE TranslateAccelerator(MSG*, DWORD) override { return S_FALSE; }
-  HRESULT STDMETHODCALLTYPE OnFocus(BOOL) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE OnFocus(BOOL gained) override {
+    log.focusNotices.push_back(gained);
+    return S_OK;
+  }
   HRESULT STDMETHODCALLTYPE ShowPropertyFrame() override { return E_NOTIMPL; }
 
-  int activations = 0;
-  int deactivations = 0;
+  // IDispatch: the container's ambient properties (only UserMode is answered).
+  HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override {
+    *count = 0;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Invoke(DISPID dispid, REFIID, LCID, WORD, DISPPARAMS*, VARIANT* result, EXCEPINFO*,
+                                   UINT*) override {
+    if (dispid != DISPID_AMBIENT_USERMODE || !result) return DISP_E_MEMBERNOTFOUND;
+    VariantInit(result);
+    V_VT(result) = VT_BOOL;
+    V_BOOL(result) = log.userMode ? VARIANT_TRUE : VARIANT_FALSE;
+    return S_OK;
+  }
+
+  SiteLog& log;
 
  private:
   HWND host_;
+  TestFrame* frame_;
   ULONG refs_ = 1;
 };
 
@@ -162,13 +238,15 @@ TestContainer::TestContainer() {
   RegisterClassW(&wc);
   host_ = CreateWindowW(L"CorvaneTestContainer", L"Container", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 0, 0, 640, 480,
                         nullptr, nullptr, wc.hInstance, nullptr);
-  site_ = new ClientSite(host_);
+  frame_ = new TestFrame(host_, log_);
+  site_ = new ClientSite(host_, frame_, log_);
 }
 
 TestContainer::~TestContainer() {
   Destroy();
   delete sink_;
   delete site_;
+  delete frame_;
   if (host_) DestroyWindow(host_);
 }
 
@@ -208,9 +286,15 @@ HRESULT TestContainer::Embed(REFIID eventIid) {
   if (FAILED(hr)) return hr;
   hr = point_->Advise(static_cast<IDispatch*>(sink_), &cookie_);
   if (FAILED(hr)) return hr;
-  RECT rect = {10, 10, 330, 250};
-  return object_->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, site_, 0, host_, &rect);
+  return DoVerb(OLEIVERB_INPLACEACTIVATE);
 }
+
+HRESULT TestContainer::DoVerb(LONG verb) {
+  RECT rect = {10, 10, 330, 250};
+  return object_->DoVerb(verb, nullptr, site_, 0, host_, &rect);
+}
+
+SiteLog& TestContainer::Site() { return log_; }
 
 void TestContainer::Destroy() {
   if (point_) {

@@ -21,6 +21,24 @@ struct ReceivedEvent {
 
 class EventSink;
 class ClientSite;
+class TestFrame;
+
+// What the container's site and frame were told by the control, and what the site answers.
+struct SiteLog {
+  int inPlaceActivations = 0;
+  int inPlaceDeactivations = 0;
+  int uiActivations = 0;
+  int uiDeactivations = 0;
+  // The control's window as the site saw it when it heard of the in-place activation.
+  HWND windowAtInPlaceActivation = nullptr;
+  std::vector<BOOL> focusNotices;  // IOleControlSite::OnFocus
+  // The frame's active object (held while set), and every SetActiveObject it received.
+  IOleInPlaceActiveObject* activeObject = nullptr;
+  int activeObjectCalls = 0;
+  // Answers of the site.
+  bool userMode = true;          // the ambient UserMode
+  HWND windowOverride = nullptr; // the site's window instead of the host window, when set
+};
 
 class TestContainer {
  public:
@@ -35,7 +53,11 @@ class TestContainer {
   // Deactivates (the control window is destroyed) and releases the control.
   void Destroy();
 
+  // Calls the control's DoVerb with this container's site and host window.
+  HRESULT DoVerb(LONG verb);
+
   HWND HostWindow() const { return host_; }
+  SiteLog& Site();
   HWND ControlWindow() const;
   IOleObject* Object() const { return object_; }
   IDispatch* Dispatch() const { return dispatch_; }
@@ -63,7 +85,9 @@ class TestContainer {
   HWND host_ = nullptr;
   IOleObject* object_ = nullptr;
   IDispatch* dispatch_ = nullptr;
+  SiteLog log_;
   ClientSite* site_ = nullptr;
+  TestFrame* frame_ = nullptr;
   EventSink* sink_ = nullptr;
   IConnectionPoint* point_ = nullptr;
   DWORD cookie_ = 0;

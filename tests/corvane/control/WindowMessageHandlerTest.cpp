@@ -124,25 +124,38 @@ TEST(Handlers, ImageValueReportSetsOneValueAndAlwaysFires) {
   }
 }
 
+// Records the alarm state that each repaint sees: the on-screen text is drawn from it.
+struct RepaintWatch : FakeControlHost {
+  CorvaneCore* core = nullptr;
+  std::vector<int> alarmStateAtRepaint;
+  void RepaintVideo() override {
+    FakeControlHost::RepaintVideo();
+    alarmStateAtRepaint.push_back(core->State().AlarmState.load());
+  }
+};
+
 TEST(Handlers, AlarmCodesAndEvents) {
   struct AlarmCase {
     int code;
     int state;
     std::vector<std::string> events;
     std::vector<AutoValue> args;
+    std::vector<int> repaints;  // the alarm state each repaint saw
   };
   const AlarmCase cases[] = {
-      {1, 1, {"OnAlarm"}, {V::Short(0)}},  {2, 2, {"OnAlarm"}, {V::Short(1)}},
-      {3, 2, {"OnAlarm"}, {V::Short(1)}},  {255, 2, {"OnAlarm"}, {V::Short(1)}},
-      {0, 0, {"OnAlarmStopped"}, {}},
+      {1, 1, {"OnAlarm"}, {V::Short(0)}, {1}},  {2, 2, {"OnAlarm"}, {V::Short(1)}, {2}},
+      {3, 2, {"OnAlarm"}, {V::Short(1)}, {2}},  {255, 2, {"OnAlarm"}, {V::Short(1)}, {2}},
+      {0, 0, {"OnAlarmStopped"}, {}, {}},
   };
   for (const AlarmCase& c : cases) {
-    FakeControlHost host;
+    RepaintWatch host;
     CorvaneCore core(host);
+    host.core = &core;
     core.HandleWindowMessage(1050, c.code, 0x7F7F);
     EXPECT_EQ(core.State().AlarmState.load(), c.state) << c.code;
     EXPECT_EQ(host.EventNames(), c.events) << c.code;
     EXPECT_EQ(host.events[0].args, c.args) << c.code;
+    EXPECT_EQ(host.alarmStateAtRepaint, c.repaints) << c.code;
   }
 }
 
@@ -290,6 +303,45 @@ TEST(Handlers, SearchedCameraReportedOncePerId) {
   EXPECT_EQ(host.events[0].args, (std::vector<AutoValue>{V::Long(0), V::String("door"), V::String("192.168.1.20"),
                                                           V::Short(8080), V::Long(1)}));
   EXPECT_EQ(core.State().SearchResults.size(), 2u);
+}
+
+std::intptr_t Found(const char* id) {
+  auto* r = new SearchRecordObject();
+  std::snprintf(r->record.id, sizeof r->record.id, "%s", id);
+  return reinterpret_cast<std::intptr_t>(r);
+}
+
+TEST(Handlers, SearchedCamerasAreLimitedPerSearch) {
+  FakeControlHost host;
+  CorvaneCore core(host);
+  char id[16];
+  for (int i = 0; i < 1024; ++i) {
+    std::snprintf(id, sizeof id, "C%06d", i);
+    core.HandleWindowMessage(1056, 0, Found(id));
+  }
+  core.HandleWindowMessage(1056, 0, Found("ONE MORE"));  // freed without an event
+  EXPECT_EQ(host.events.size(), 1024u);
+  EXPECT_EQ(core.State().SearchResults.size(), 1024u);
+  // The limit counts cameras, not reports: a known camera is still recognised.
+  core.HandleWindowMessage(1056, 0, Found("C000000"));
+  EXPECT_EQ(host.events.size(), 1024u);
+}
+
+TEST(Handlers, SearchedCameraFieldsAreReadWithinTheirWidths) {
+  FakeControlHost host;
+  CorvaneCore core(host);
+  auto* r = new SearchRecordObject();
+  std::memset(&r->record, 'A', sizeof r->record);  // no terminator anywhere
+  core.HandleWindowMessage(1056, 0, reinterpret_cast<std::intptr_t>(r));
+  ASSERT_EQ(host.events.size(), 1u);
+  EXPECT_EQ(host.events[0].args[1], V::String(std::string(21, 'A')));
+  EXPECT_EQ(host.events[0].args[2], V::String("65.65.65.65"));
+  EXPECT_EQ(host.events[0].args[3], V::Short(0x4141));
+  // The id compares within its 13 bytes: the same bytes are the same camera.
+  auto* again = new SearchRecordObject();
+  std::memset(&again->record, 'A', sizeof again->record);
+  core.HandleWindowMessage(1056, 0, reinterpret_cast<std::intptr_t>(again));
+  EXPECT_EQ(host.events.size(), 1u);
 }
 
 TEST(Handlers, StatisticHandlerUnpacksItsFields) {

@@ -80,6 +80,24 @@ TEST(WorkerThread, DefaultHandlerFreesWhatItIsHanded) {
   EXPECT_EQ(g_freed, 3);
 }
 
+TEST(WorkerThread, ABodyReadsItsOwnQueueAndWhatItLeavesIsFreed) {
+  g_freed = 0;
+  WorkerThread worker(Receiver::Media);
+  std::atomic<int> turns{0};
+  // A body like the search's: it polls its queue between pieces of work and ends at WM_QUIT.
+  ASSERT_TRUE(worker.StartBody(THREAD_PRIORITY_NORMAL, [&](WorkerQueue&) {
+    MSG msg;
+    while (!(PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE))) {
+      ++turns;
+      Sleep(5);
+    }
+  }));
+  for (int i = 0; i < 2; ++i) ASSERT_TRUE(worker.Post(StartRecording()));  // never taken by the body
+  EXPECT_TRUE(worker.StopAndJoin());
+  EXPECT_GT(turns.load(), 0);
+  EXPECT_EQ(g_freed, 2);
+}
+
 TEST(WorkerThread, JoinOfAStuckWorkerIsBounded) {
   HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   WorkerThread worker(Receiver::Audio);

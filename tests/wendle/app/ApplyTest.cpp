@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
 
 #include "tests/wendle/app/FakePanel.h"
@@ -7,6 +8,7 @@
 #include "wendle/app/Apply.h"
 #include "wendle/app/DeviceList.h"
 #include "wendle/families/Sq610Family.h"
+#include "wendle/families/UicamFamily.h"
 
 using namespace wendle::app;
 
@@ -184,6 +186,114 @@ TEST(Apply, Family6WithoutGatewayIsRefusedBeforeTheDialog) {
   EXPECT_EQ(services.asked, 0);
   EXPECT_EQ(services.messages, std::vector<std::string>{"IDS_NOGAGEWAY/IDS_ERROR/16"});
   EXPECT_TRUE(g_calls.empty());
+}
+
+// An emptied gateway edit is refused like 0.0.0.0: the device is never left without a gateway.
+TEST(Apply, Family6WithAnEmptiedGatewayIsRefused) {
+  for (const char* gateway : {"", " "}) {
+    FakePanel panel;
+    ScriptedServices services;
+    const TDevInfo d = Device(kFamilyHds);
+    ShowSelectedDevice(panel, &d);
+    panel["edGateway"].text = gateway;
+    EXPECT_FALSE(ApplyDevice(panel, services, &d, WendleSettings{}, "").sent) << "[" << gateway << "]";
+    EXPECT_EQ(services.asked, 0);
+    EXPECT_EQ(services.messages, std::vector<std::string>{"IDS_NOGAGEWAY/IDS_ERROR/16"});
+    EXPECT_TRUE(g_calls.empty());
+  }
+}
+
+// Values a family's message cannot carry are refused with the reason, after the account is known,
+// and nothing reaches the writer.
+TEST(Apply, ValuesTheMessageCannotCarryAreRefusedWithAMessage) {
+  const struct {
+    const char* what;
+    std::int32_t family;
+    const char* name;
+    const char* password;
+    const char* message;
+  } cases[] = {
+      {"family 1 name with a comma", kFamilyImagia, "a,b", "pw", "IDS_BADCHAR/IDS_ERROR/16"},
+      {"family 1 password with a comma", kFamilyImagia, "cam", "p,w", "IDS_BADCHAR/IDS_ERROR/16"},
+      {"family 999 password with a comma", kFamilyTolvacam, "cam", "p,w", "IDS_BADCHAR/IDS_ERROR/16"},
+      {"family 5 name with a line break", kFamilyCtp, "a\r\nb", "pw", "IDS_BADCHAR/IDS_ERROR/16"},
+      {"family 5 password with a line break", kFamilyCtp, "cam", "p\nw", "IDS_BADCHAR/IDS_ERROR/16"},
+      {"family 6 name with an option", kFamilyHds, "cam -reset", "pw", "IDS_BADCHAR/IDS_ERROR/16"},
+  };
+  for (const auto& c : cases) {
+    FakePanel panel;
+    ScriptedServices services;
+    TDevInfo d = Device(c.family);
+    d.SubType = 2;
+    ShowSelectedDevice(panel, &d);
+    panel["edName"].text = c.name;
+    services.answerPassword = c.password;
+    EXPECT_FALSE(ApplyDevice(panel, services, &d, WendleSettings{}, "").sent) << c.what;
+    EXPECT_EQ(services.messages, std::vector<std::string>{c.message}) << c.what;
+    EXPECT_TRUE(g_calls.empty()) << c.what;
+  }
+}
+
+// Family 6 through its registered writer: an address edit that is not dotted numbers is refused with
+// its message; with nothing changed nothing is sent and the entry stays.
+TEST(Apply, Family6AddressRefusalAndNoChange) {
+  {
+    FakePanel panel;
+    ScriptedServices services;
+    services.realWriters = true;
+    TDevInfo d = Device(kFamilyHds);
+    d.Dns1 = d.Dns2 = "10.0.0.1";
+    ShowSelectedDevice(panel, &d);
+    panel["edIP"].text = "10.0.0";
+    EXPECT_FALSE(ApplyDevice(panel, services, &d, WendleSettings{}, "CID").sent);
+    EXPECT_EQ(services.messages, std::vector<std::string>{"IDS_BADADDRESS/IDS_ERROR/16"});
+    EXPECT_TRUE(services.sockets[WendleEndpoint::MulticastSender].sent.empty());
+  }
+  {
+    FakePanel panel;
+    ScriptedServices services;
+    services.realWriters = true;
+    TDevInfo d = Device(kFamilyHds);
+    d.Dns1 = d.Dns2 = "10.0.0.1";
+    d.DnsAuto = false;
+    ShowSelectedDevice(panel, &d);
+    EXPECT_FALSE(ApplyDevice(panel, services, &d, WendleSettings{}, "CID").sent);
+    EXPECT_TRUE(services.messages.empty());
+    EXPECT_TRUE(services.sockets[WendleEndpoint::MulticastSender].sent.empty());
+    panel["edName"].text = "new";
+    EXPECT_TRUE(ApplyDevice(panel, services, &d, WendleSettings{}, "CID").sent);
+    ASSERT_EQ(services.sockets[WendleEndpoint::MulticastSender].sent.size(), 1u);
+    EXPECT_EQ(services.sockets[WendleEndpoint::MulticastSender].sent[0].host, "239.255.255.250");
+  }
+}
+
+// Family 3 through its registered writer: a stored reply whose strings start inside the fixed part
+// cannot be set, and Apply says so; a good one sends the patched record from the third receiver.
+TEST(Apply, Family3StoredReplyDecides) {
+  for (const std::uint8_t stringOffset : {50, 54}) {
+    FakePanel panel;
+    ScriptedServices services;
+    services.realWriters = true;
+    std::vector<std::uint8_t> reply(62, 0);
+    std::memcpy(reply.data(), "uiv2", 4);
+    reply[16] = 10, reply[19] = 77;
+    reply[52] = stringOffset;
+    TDevInfo d;
+    ASSERT_TRUE(ParseUiv2(reply.data(), reply.size(), &d));
+    ShowSelectedDevice(panel, &d);
+    panel["edPort"].text = "8081";
+    const bool good = stringOffset == 54;
+    EXPECT_EQ(ApplyDevice(panel, services, &d, WendleSettings{}, "").sent, good) << int(stringOffset);
+    EXPECT_EQ(services.messages, good ? std::vector<std::string>{}
+                                      : std::vector<std::string>{"IDS_CANNOTSET/IDS_ERROR/16"});
+    const auto& sent = services.sockets[WendleEndpoint::UdpServer3].sent;
+    ASSERT_EQ(sent.size(), good ? 1u : 0u);
+    if (good) {
+      EXPECT_EQ(sent[0].port, 10139);
+      EXPECT_EQ(std::string(sent[0].bytes.begin(), sent[0].bytes.begin() + 4), "uisp");
+      EXPECT_EQ(sent[0].bytes[14] * 256 + sent[0].bytes[15], 8081);
+    }
+  }
 }
 
 TEST(Apply, EmptyPortStopsBeforeAnything) {

@@ -86,6 +86,11 @@ const std::vector<PanelCase> kPanelCases = {
      kFamily1010, kIpModeDhcp, true,
      {{"cmbIPAss", Prop::ItemCount, 2}, {"cmbIPAss", Prop::ItemIndex, 0}, {"cmbIPAss", Prop::SelectedMode, 1},
       {"edIP", Prop::Enabled, 0}, {"edDnsServer2", Prop::Enabled, 1}, {"edDNSServer", Prop::Enabled, 0}}},
+    // The family-5 message cannot say PPPoE: choosing it would silently mean fixed, so it is not offered.
+    {"family 5 fixed: PPPoE is not offered",
+     kFamilyCtp, kIpModeFixed, false,
+     {{"cmbIPAss", Prop::ItemCount, 2}, {"cmbIPAss", Prop::ItemIndex, 1}, {"cmbIPAss", Prop::SelectedMode, 2},
+      {"edIP", Prop::Enabled, 1}, {"edName", Prop::ReadOnly, 0}}},
     {"family 1 auto DNS: secondary DNS stays enabled",
      kFamilyImagia, kIpModeDhcp, true,
      {{"rbDns_Fix", Prop::Visible, 1}, {"edDNSServer", Prop::Enabled, 0}, {"lblDnsServer", Prop::Enabled, 0},

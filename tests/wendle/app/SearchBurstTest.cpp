@@ -85,6 +85,26 @@ TEST(SearchBurst, FamilySearchesAndMulticastFromTheirEndpoints) {
   EXPECT_EQ(e.librarySearches, 1);
 }
 
+// Families 3, 5 and 8 search from the third, fourth and fifth receiver on every burst.
+TEST(SearchBurst, EveryBurstSearchesFromTheirOwnReceivers) {
+  for (int tick : {0, 1, 2}) {
+    Endpoints e;
+    SendSearchQueries(tick, false, e, "ID");
+    const struct { WendleEndpoint endpoint; std::uint16_t port; std::string bytes; } cases[] = {
+        {WendleEndpoint::UdpServer3, 10139, "uicam query"},
+        {WendleEndpoint::UdpServer4, 7999, "SEARCH * CTP/1.0\r\nFrom:0.0.0.0\r\n\r\n"},
+        {WendleEndpoint::UdpServer5, 6801, std::string("\x10\x10\x01\x0F\0\0\0\0", 8)},
+    };
+    for (const auto& c : cases) {
+      const auto& sent = e.sockets[c.endpoint].sent;
+      ASSERT_EQ(sent.size(), 1u) << c.bytes << " tick " << tick;
+      EXPECT_EQ(std::string(sent[0].bytes.begin(), sent[0].bytes.end()), c.bytes) << tick;
+      EXPECT_EQ(sent[0].host, "255.255.255.255");
+      EXPECT_EQ(sent[0].port, c.port);
+    }
+  }
+}
+
 TEST(SearchBurst, FailedStepsDoNotStopTheBurst) {
   Endpoints e;
   e.sockets[WendleEndpoint::UdpServer1].fail = true;
@@ -115,11 +135,20 @@ TEST(ReadHandler, IpReplyIsAnsweredOnlyForTheExactText) {
 
 TEST(ReadHandler, ShortDatagramsReachTheReadersPaddedWithTheirTrueLength) {
   // Heap copies of exactly the received size: a read behind them would be caught by the sanitizer.
-  for (const std::string text : {"SQ610\x10", "MO_I", "MO_I\x01\x00", "\x10\x10\x01", "HDS/1.0 200 OK"}) {
-    std::unique_ptr<std::uint8_t[]> exact(new std::uint8_t[text.size()]);
-    std::memcpy(exact.get(), text.data(), text.size());
+  // A reader that makes a record from so little makes one without a Mac, which the list does not take.
+  const struct { std::string text; bool record; } cases[] = {
+      {"SQ610\x10", true},  // a lone tag at the end ends the items
+      {"MO_I", false},
+      {"MO_I\x01\x00", false},
+      {"\x10\x10\x01", false},
+      {"HDS/1.0 200 OK", true},  // a reply without keys is a record of family 6
+  };
+  for (const auto& c : cases) {
+    std::unique_ptr<std::uint8_t[]> exact(new std::uint8_t[c.text.size()]);
+    std::memcpy(exact.get(), c.text.data(), c.text.size());
     TDevInfo record;
-    EXPECT_FALSE(ParseDatagram(exact.get(), text.size(), kUdpReceiverBuffer, &record, nullptr)) << text;
+    EXPECT_EQ(ParseDatagram(exact.get(), c.text.size(), kUdpReceiverBuffer, &record, nullptr), c.record) << c.text;
+    EXPECT_EQ(record.Mac, "") << c.text;
   }
   // A bare tag makes a record without a Mac, which the list does not take.
   std::unique_ptr<std::uint8_t[]> tag(new std::uint8_t[5]);

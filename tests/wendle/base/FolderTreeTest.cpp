@@ -32,6 +32,7 @@ class RecordingOps : public wendle::FolderOps {
     if (!k.empty() && k.back() == '\\') k.pop_back();
     return existing.insert(k).second;
   }
+  bool IsLink(const std::string&) override { return false; }
   std::vector<wendle::FolderEntry> List(const std::string&) override { return {}; }
   void ClearReadOnly(const std::string&) override {}
   void RemoveFile(const std::string&) override {}
@@ -72,6 +73,10 @@ class PosixOps : public wendle::FolderOps {
   bool FolderExists(const std::string& p) override {
     struct stat st;
     return stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  }
+  bool IsLink(const std::string& p) override {
+    struct stat st;
+    return lstat(p.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
   }
   bool CreateFolder(const std::string& p) override { return mkdir(p.c_str(), 0755) == 0; }
   std::vector<wendle::FolderEntry> List(const std::string& folder) override {
@@ -141,6 +146,26 @@ TEST_F(PosixTree, DeleteFolderKeepsWhatALinkPointsTo) {
   EXPECT_TRUE(wendle::DeleteFolderWith(ops_, root_ + "tree", true));
   EXPECT_FALSE(Exists(tree));
   EXPECT_TRUE(Exists(outside + "precious"));
+}
+
+// The folder given is itself a link: what it points to is never entered, with or without a final
+// separator; with the flag the link goes, without it nothing changes.
+TEST_F(PosixTree, GivenFolderThatIsALinkIsNotFollowed) {
+  const std::string outside = root_ + "outside/";
+  ASSERT_TRUE(wendle::ForceDirsWith(ops_, outside + "sub/"));
+  WriteFile(outside + "precious");
+  WriteFile(outside + "sub/also");
+  ASSERT_EQ(symlink(outside.c_str(), (root_ + "link").c_str()), 0);
+  for (const std::string given : {root_ + "link", root_ + "link/", root_ + "link//"}) {
+    EXPECT_TRUE(wendle::DeleteFolderWith(ops_, given, false)) << given;
+    EXPECT_TRUE(Exists(root_ + "link")) << given;
+    EXPECT_TRUE(Exists(outside + "precious")) << given;
+    EXPECT_TRUE(Exists(outside + "sub/also")) << given;
+  }
+  EXPECT_TRUE(wendle::DeleteFolderWith(ops_, root_ + "link/", true));
+  EXPECT_FALSE(Exists(root_ + "link"));
+  EXPECT_TRUE(Exists(outside + "precious"));
+  EXPECT_TRUE(Exists(outside + "sub/also"));
 }
 
 TEST_F(PosixTree, DeleteFolderWithoutFlagKeepsTheFolder) {

@@ -57,6 +57,16 @@ TEST(IpText, IpStringToBytesTable) {
   }
 }
 
+TEST(IpText, IsDottedDecimalTable) {
+  const struct { const char* text; bool ok; } cases[] = {
+      {"192.168.1.9", true}, {"0.0.0.0", true},     {"255.255.255.255", true}, {"010.1.1.1", true},
+      {"1.2.3.4.5", false},  {"300.1.1.1", false},   {"1.2.3", false},          {"1..3.4", false},
+      {"", false},           {" 1.2.3.4", false},    {"1.2.3.4 ", false},       {"0x10.1.1.1", false},
+      {"+1.2.3.4", false},   {"1.2.3.4 -x", false},  {"1.2.3.-0", false},       {"1.2.3.4\r\n", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(wendle::IsDottedDecimal(c.text), c.ok) << c.text;
+}
+
 TEST(IpText, CompareIpTable) {
   struct Case {
     std::string a, b;

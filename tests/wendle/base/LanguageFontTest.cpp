@@ -26,4 +26,12 @@ TEST(LanguageFont, Table) {
   }
 }
 
+TEST(LanguageFont, CodePageOfEachLanguage) {
+  EXPECT_EQ(wendle::LanguageCodePage("cn"), 936u);
+  EXPECT_EQ(wendle::LanguageCodePage("b5"), 950u);
+  EXPECT_EQ(wendle::LanguageCodePage("jp"), 932u);
+  EXPECT_EQ(wendle::LanguageCodePage("en"), 0u);  // the system's ANSI code page
+  EXPECT_EQ(wendle::LanguageCodePage(""), 0u);
+}
+
 }  // namespace

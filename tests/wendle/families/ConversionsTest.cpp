@@ -46,10 +46,13 @@ TEST(BytesToIp, Dotted) {
   EXPECT_EQ(BytesToIp(a), "192.168.0.255");
 }
 
+// The families convert addresses with Wendle's one conversion: an octet above 255 is invalid, never wrapped.
 TEST(IpTextToBytes, Table) {
   const struct { const char* text; bool ok; const char* bytes; } cases[] = {
       {"1.2.3.4", true, "01 02 03 04"},     {"1.2.3.4.5", true, "01 02 03 04"},
-      {"300.1.1.1", true, "2c 01 01 01"},   {"0.0.0.0", true, "00 00 00 00"},
+      {"300.1.1.1", false, ""},             {"0.0.0.0", true, "00 00 00 00"},
+      {"255.255.255.255", true, "ff ff ff ff"}, {"1.2.256.4", false, ""},
+      {"1.2.3.-1", false, ""},
       {"1.2.3", false, ""},                 {"", false, ""},
       {"1..3.4", false, ""},                {"a.b.c.d", false, ""},
       {"1.2.3.x", false, ""},               {"99999999999.1.1.1", false, ""}};
@@ -79,6 +82,16 @@ TEST(Utf8ToAnsi, Table) {
       {"e4 b8", ""},
       {"80 41", ""},                  // stray continuation byte
       {"f0 9f 98 80", ""},            // four-byte sequences are not decoded
+      {"c0 af", ""},                  // overlong "/"
+      {"c1 81", ""},                  // overlong "A"
+      {"e0 80 af", ""},               // overlong "/" in three bytes
+      {"e0 9f bf", ""},               // overlong U+07FF
+      {"ed a0 80", ""},               // surrogate U+D800
+      {"ed bf bf", ""},               // surrogate U+DFFF
+      {"61 ed b0 80 62", ""},         // a surrogate anywhere spoils the name
+      {"c2 a0", "\xa0"},             // the smallest two-byte character
+      {"e0 a0 80", "?"},              // the smallest three-byte character (U+0800)
+      {"ee 80 80", "?"},              // the first character after the surrogates (U+E000)
   };
   for (const auto& c : cases) {
     const auto bytes = FromHex(c.hex);

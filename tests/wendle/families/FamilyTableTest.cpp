@@ -20,6 +20,23 @@ std::vector<std::uint8_t> MoiReply(std::uint8_t sysverMajor) {
   return d;
 }
 
+std::vector<std::uint8_t> Text(const std::string& text) { return {text.begin(), text.end()}; }
+
+std::vector<std::uint8_t> Detail1010() {
+  std::vector<std::uint8_t> d(136, 0);
+  d[0] = d[1] = 0x10;
+  d[2] = 0x0F;
+  d[3] = 0x8F;
+  return d;
+}
+
+std::vector<std::uint8_t> Uiv2(std::size_t size) {
+  std::vector<std::uint8_t> d(size, 0);
+  std::memcpy(d.data(), "uiv2", 4);
+  d[52] = 54;
+  return d;
+}
+
 }  // namespace
 
 TEST(FamilyTable, EntriesAreInDispatchOrderAndFoundByCode) {
@@ -54,6 +71,19 @@ TEST(ParseReply, DispatchesByPrefixAndAppliesTheVersionFilter) {
       {"MO_I reply version 21", MoiReply(21), true, 2},
       {"MO_I reply version 3 is filtered", MoiReply(3), false, 0},
       {"MO_I with a failing reader is not tried further", {'M', 'O', '_', 'I', 'u', 'i', 'v', '2'}, false, 0},
+      {"IMAGIA reply", Text("IMAGIAREPLY,,M1,1.2.3.4,80,,,,,,,0,1,2,3,0,0,1,,"), true, 1},
+      {"TOLVA reply", Text("TOLVAREPLY,,M7,1.2.3.4,80,,,,,,,0,1,2,3,0,0,1"), true, 7},
+      {"TOLVACAM reply", Text("TOLVACAMREPLY,,M9,1.2.3.4,80,,,,,,,0,0,0,,,V1"), true, 999},
+      {"short IMAGIA reply is not tried as TOLVA", Text("IMAGIAREPLY,TOLVAREPLY"), false, 0},
+      {"uiv2 reply", Uiv2(62), true, 3},
+      {"uiv2 tag alone", Text("uiv2"), false, 0},
+      {"REPLY with a MAC", Text("REPLY\r\n-mac 00:11:22:33:44:55"), true, 5},
+      {"REPLY without a MAC", Text("REPLY\r\n-ip 1.2.3.4"), false, 0},
+      {"HDS reply", Text("HDS/1.0 200 OK\r\nMAC=00-11\r\n"), true, 6},
+      {"HDS reply of another status", Text("HDS/1.0 404 NO"), false, 0},
+      {"0x10 0x10 detail reply", Detail1010(), true, 8},
+      {"0x10 0x10 of length 2", {0x10, 0x10}, false, 0},
+      {"0x10 0x10 search echo", {0x10, 0x10, 0x01, 0x0F, 0, 0, 0, 0}, false, 0},
       {"nothing matches", {'X', 'Y', 'Z'}, false, 0},
       {"empty datagram", {}, false, 0},
   };
@@ -75,7 +105,11 @@ TEST(FamilyTable, SearchSendersGoThroughTheEntries) {
     std::string last;
   } socket;
   for (const FamilyEntry* entry : FamilyTable()) {
-    ASSERT_NE(entry->search, nullptr);
+    if (entry->family == kFamilyHds) {
+      EXPECT_EQ(entry->search, nullptr);  // its search carries the client id: the burst sends it
+      continue;
+    }
+    ASSERT_NE(entry->search, nullptr) << entry->family;
     entry->search(entry->port, socket);
     if (entry->family == 0) {
       EXPECT_EQ(socket.last, "255.255.255.255:4000/256");

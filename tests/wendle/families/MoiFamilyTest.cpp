@@ -120,10 +120,12 @@ TEST(MoiSet, LongTextsAreCutTo13Characters) {
 TEST(MoiSet, BadAddressOrSendErrorSendsNothingAndGivesFalse) {
   const TDevInfo old = Camera();
   TDevInfo edited = old;
-  edited.Dns1 = "1.2.3";
-  RecordingSocket socket;
-  EXPECT_FALSE(SetMoi(socket, 10000, "admin", "pw", edited, old));
-  EXPECT_TRUE(socket.sent.empty());
+  for (const char* bad : {"1.2.3", "300.1.1.1"}) {  // an octet above 255 is invalid, never wrapped to 44
+    edited.Dns1 = bad;
+    RecordingSocket socket;
+    EXPECT_FALSE(SetMoi(socket, 10000, "admin", "pw", edited, old)) << bad;
+    EXPECT_TRUE(socket.sent.empty()) << bad;
+  }
 
   RecordingSocket failing;
   failing.fail = true;

@@ -124,7 +124,9 @@ TEST(Sq610Reply, Table) {
       {"too short for the prefix", "53 51 36 31", false, "", 0, 0},
       {"other prefix", "53 51 36 31 31 00", false, "", 0, 0},
       {"value runs past the end", std::string(kPrefix) + " 20 10 61 62", false, "", 0, 0},
-      {"length byte missing", std::string(kPrefix) + " 20 01 61 20", false, "", 0, 0},
+      // A last byte that is a lone tag without its length byte ends the loop; the items before it count.
+      {"lone tag at the end", std::string(kPrefix) + " 20 01 61 20", true, "a", 0, 0},
+      {"lone tag alone", std::string(kPrefix) + " 14", true, "", 0, 0},
       {"address item too short", std::string(kPrefix) + " 11 02 c0 a8", false, "", 0, 0},
       {"MAC item too short", std::string(kPrefix) + " 10 05 00 1a 2b 3c 4d", false, "", 0, 0},
       {"port item too short", std::string(kPrefix) + " 14 01 50", false, "", 0, 0},
@@ -192,6 +194,7 @@ TEST(Sq610Set, Table) {
        selector + " 1f 04 ff ff 01 01"},
       {"port above 9999 is refused", [](TDevInfo& d) { d.HttpPort = 10000; d.Name = "x"; }, false, ""},
       {"address that is not dotted numbers", [](TDevInfo& d) { d.IP = "1.2.3"; }, false, ""},
+      {"address with an octet above 255", [](TDevInfo& d) { d.Gateway = "300.1.1.1"; }, false, ""},
   };
   for (const auto& c : cases) {
     const TDevInfo old = Device();

@@ -33,12 +33,12 @@ std::set<std::string> Keys(const IniText& ini) {
 
 TEST(LanguageTables, BothEditionsCarryTheSameKeys) {
   const std::set<std::string> en = Keys(English()), cn = Keys(Chinese());
-  EXPECT_EQ(en.size(), 81u);
+  EXPECT_EQ(en.size(), 84u);  // 81 and the three refusal messages of Apply
   EXPECT_EQ(en, cn);
   for (const IniText& ini : {English(), Chinese()}) {
     ASSERT_EQ(ini.Sections().size(), 4u);
     EXPECT_EQ(ini.Sections()[0].keys.size(), 44u);  // Form_frmMain
-    EXPECT_EQ(ini.Sections()[3].keys.size(), 26u);  // StrRes
+    EXPECT_EQ(ini.Sections()[3].keys.size(), 29u);  // StrRes
     for (const auto& s : ini.Sections()) {
       for (const auto& kv : s.keys) EXPECT_FALSE(kv.second.empty()) << s.name << "/" << kv.first;
     }

@@ -11,6 +11,7 @@
 #include "wendle/win/StdCtrls.h"
 #include "wendle/win/StrRes.h"
 #include "wendle/win/StrResource.h"
+#include "wendle/win/WinText.h"
 
 namespace {
 
@@ -180,6 +181,70 @@ TEST(ApplyLanguage, ChineseEditionFont) {
   EXPECT_EQ(f.btn->Font().Size(), 9);
   EXPECT_EQ(f.lbl->Font().Size(), 9);  // 9 stays 9 in "cn"
   InstallEnglish();
+}
+
+// The Chinese edition's texts reach the windows as Chinese through the Unicode window functions,
+// whatever the system's ANSI code page is (the test prefix's is not 936).
+TEST(ChineseEdition, WindowsHoldChineseWhateverTheSystemCodePage) {
+  InstallChinese();
+  EXPECT_EQ(TextCodePage(), 936u);
+  Application().Initialize();
+  TForm form(nullptr, "frmMain");
+  const std::string card = "\xCD\xF8\xBF\xA8:";  // GB2312 of the text below
+  const std::wstring wideCard = L"\x7F51\x5361:";
+  auto* label = new TLabel(&form, &form, "lblCard", card);
+  auto* edit = new TEdit(&form, &form, "edName");
+  edit->SetText(card);
+  auto* box = new TComboBox(&form, &form, "cmbCards");
+  box->AddItem(card, 7);
+  auto* list = new TListView(&form, &form, "ListView");
+  list->AddColumn(card, 60);
+  TListItem* item = list->AddItem();
+  item->SetCaption(card);
+  auto* pages = new TPageControl(&form, &form, "PageControl");
+  new TTabSheet(&form, pages, "tabGeneral", card);
+
+  wchar_t text[64] = {};
+  GetWindowTextW(label->Handle(), text, 64);
+  EXPECT_EQ(std::wstring(text), wideCard);
+  GetWindowTextW(edit->Handle(), text, 64);
+  EXPECT_EQ(std::wstring(text), wideCard);
+  SendMessageW(box->Handle(), CB_GETLBTEXT, 0, reinterpret_cast<LPARAM>(text));
+  EXPECT_EQ(std::wstring(text), wideCard);
+  LVCOLUMNW column{};
+  column.mask = LVCF_TEXT;
+  column.pszText = text;
+  column.cchTextMax = 64;
+  SendMessageW(list->Handle(), LVM_GETCOLUMNW, 0, reinterpret_cast<LPARAM>(&column));
+  EXPECT_EQ(std::wstring(text), wideCard);
+  LVITEMW row{};
+  row.pszText = text;
+  row.cchTextMax = 64;
+  SendMessageW(list->Handle(), LVM_GETITEMTEXTW, 0, reinterpret_cast<LPARAM>(&row));
+  EXPECT_EQ(std::wstring(text), wideCard);
+  TCITEMW tab{};
+  tab.mask = TCIF_TEXT;
+  tab.pszText = text;
+  tab.cchTextMax = 64;
+  SendMessageW(pages->Handle(), TCM_GETITEMW, 0, reinterpret_cast<LPARAM>(&tab));
+  EXPECT_EQ(std::wstring(text), wideCard);
+  // Read back through the layer, the texts are the edition's GB2312 again.
+  EXPECT_EQ(label->Caption(), card);
+  EXPECT_EQ(edit->Text(), card);
+  EXPECT_EQ(box->Item(0), card);
+  EXPECT_EQ(list->ColumnCaption(0), card);
+
+  // The edition's font, SimSun by its GB2312 name, is asked for by its Unicode name.
+  ApplyLanguage(form);
+  LOGFONTW font{};
+  GetObjectW(reinterpret_cast<HFONT>(SendMessageW(label->Handle(), WM_GETFONT, 0, 0)), sizeof font, &font);
+  EXPECT_EQ(std::wstring(font.lfFaceName), L"\x5B8B\x4F53");
+  EXPECT_EQ(font.lfCharSet, 134);
+
+  // Names decoded from UTF-8 by the family readers come out in the edition's code page.
+  EXPECT_EQ(WideToText(u"\x7F51\x5361:"), card);
+  InstallEnglish();
+  EXPECT_EQ(TextCodePage(), static_cast<UINT>(CP_ACP));
 }
 
 TEST(GetResString, CachesFoundTextsOnly) {

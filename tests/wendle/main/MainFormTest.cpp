@@ -13,10 +13,12 @@
 #include "wendle/families/MoiFamily.h"
 #include "wendle/families/Sq610Family.h"
 #include "wendle/main/Main.h"
-#include "wendle/main/TestDriver.h"
+#include "TestDriver.h"
 #include "wendle/net/HisiDevicePost.h"
 #include "wendle/win/Dialogs.h"
+#include "wendle/lang/StrResourceData.h"
 #include "wendle/win/StrRes.h"
+#include "wendle/win/WinText.h"
 
 using namespace wendle::main;
 using namespace wendle::ui;
@@ -112,6 +114,31 @@ class MainFormTest : public ::testing::Test {
     closesocket(probe_);
   }
 
+  // Every datagram waiting at the probe, with the port it came from.
+  std::vector<std::pair<Bytes, std::uint16_t>> DrainWithSenders() {
+    std::vector<std::pair<Bytes, std::uint16_t>> got;
+    for (;;) {
+      Bytes buffer(9000);
+      sockaddr_in from{};
+      int size = sizeof from;
+      const int n = recvfrom(probe_, reinterpret_cast<char*>(buffer.data()), static_cast<int>(buffer.size()), 0,
+                             reinterpret_cast<sockaddr*>(&from), &size);
+      if (n < 0) break;
+      buffer.resize(static_cast<std::size_t>(n));
+      got.emplace_back(buffer, ntohs(from.sin_port));
+    }
+    return got;
+  }
+
+  void SendToPort(std::uint16_t port, const Bytes& data) {
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    to.sin_port = htons(port);
+    sendto(probe_, reinterpret_cast<const char*>(data.data()), static_cast<int>(data.size()), 0,
+           reinterpret_cast<sockaddr*>(&to), sizeof to);
+  }
+
   // Every datagram waiting at the probe.
   std::vector<Bytes> Drain() {
     std::vector<Bytes> got;
@@ -185,8 +212,10 @@ TEST_F(MainFormTest, StartsWithItsComponentsAndEndpoints) {
 TEST_F(MainFormTest, ShowSendsTheBurstAndClosesCleanly) {
   form_->Show();
   const auto burst = Drain();
-  std::vector<std::string> expected = {"IMAGIAQUERY,0", "TOLVAQUERY,0", "IPQUERY", "TOLVACAMQUERY,0", "SQ610",
-                                       "MO_I", "SEARCH * HDS/1.0"};
+  std::vector<std::string> expected = {"IMAGIAQUERY,0", "TOLVAQUERY,0",     "IPQUERY",
+                                       "TOLVACAMQUERY,0", "SQ610",            "MO_I",
+                                       "uicam query",   "SEARCH * CTP/1.0", std::string("\x10\x10\x01\x0F", 4),
+                                       "SEARCH * HDS/1.0"};
   std::vector<std::string> heads;
   for (std::size_t i = 0; i < burst.size(); ++i) {
     const std::size_t n = i < expected.size() ? expected[i].size() : burst[i].size();
@@ -219,6 +248,86 @@ TEST_F(MainFormTest, RepliesAreListedOnTheUserInterfaceThread) {
 
   form_->ListViewColumnClick(form_->ListView, 2);  // IP descending
   EXPECT_EQ(form_->ListView->Item(0)->SubItem(1), "10.77.0.20");
+}
+
+// Every family search leaves the receiver its replies come back to.
+TEST_F(MainFormTest, FamilySearchesLeaveTheirOwnReceivers) {
+  form_->Show();
+  const auto burst = DrainWithSenders();
+  const struct { std::string head; int receiver; } cases[] = {
+      {"IMAGIAQUERY,0", 0}, {"TOLVACAMQUERY,0", 0}, {"SQ610", 0}, {"MO_I", 1}, {"uicam query", 2},
+      {"SEARCH * CTP/1.0", 3}, {std::string("\x10\x10\x01\x0F", 4), 4},
+  };
+  for (const auto& c : cases) {
+    int seen = 0;
+    for (const auto& [bytes, port] : burst) {
+      if (std::string(bytes.begin(), bytes.end()).compare(0, c.head.size(), c.head) != 0) continue;
+      ++seen;
+      EXPECT_EQ(port, form_->Receiver(c.receiver).Port()) << c.head;
+    }
+    EXPECT_EQ(seen, 1) << c.head;
+  }
+  // The next tick sends them again.
+  form_->Timer1Timer(form_->Timer1);
+  int again = 0;
+  for (const auto& [bytes, port] : DrainWithSenders()) {
+    again += port == form_->Receiver(2).Port() || port == form_->Receiver(3).Port() || port == form_->Receiver(4).Port();
+  }
+  EXPECT_EQ(again, 3);
+}
+
+// Replies reach the read handler on every receiver, the multicast one included.
+TEST_F(MainFormTest, RepliesOfEveryReceiverAreListed) {
+  form_->Show();
+  Drain();
+  ASSERT_TRUE(form_->MulticastReceiver().Active());
+  Bytes uiv2(62, 0);
+  std::memcpy(uiv2.data(), "uiv2", 4);
+  uiv2[8] = 0x03;  // MAC 030000000000
+  uiv2[16] = 10, uiv2[17] = 77, uiv2[18] = 0, uiv2[19] = 3;
+  uiv2[52] = 54;
+  SendToForm(2, uiv2);
+  const std::string ctp = "REPLY\r\n-name five\r\n-ip 10.77.0.5\r\n-mac 05:00:00:00:00:00";
+  SendToForm(3, Bytes(ctp.begin(), ctp.end()));
+  Bytes summary(140, 0);
+  summary[0] = summary[1] = 0x10;
+  summary[2] = 0x01;
+  summary[3] = 0x8F;
+  SendToForm(4, summary);
+  Bytes detail(136, 0);
+  detail[0] = detail[1] = 0x10;
+  detail[2] = 0x0F;
+  detail[3] = 0x8F;
+  std::memcpy(detail.data() + 8, "10.77.0.8", 9);
+  detail[8 + 88] = 0x08;  // MAC 080000000000
+  SendToForm(4, detail);
+  // The multicast receiver takes datagrams up to its 8192-byte buffer; a longer one is dropped.
+  const std::string hdsHead = "HDS/1.0 200 OK\r\nIP=10.77.0.6\r\nDevice-Name=six\r\nMAC=06-00\r\n";
+  Bytes hds(hdsHead.begin(), hdsHead.end());
+  hds.resize(8192, ' ');
+  Bytes oversized(hdsHead.begin(), hdsHead.end());
+  oversized[hdsHead.find("06-00") + 1] = '7';
+  oversized.resize(8193, ' ');
+  SendToPort(form_->MulticastReceiver().Port(), oversized);
+  SendToPort(form_->MulticastReceiver().Port(), hds);
+  ASSERT_TRUE(PumpUntil([&] { return form_->ListView->ItemCount() == 4; }));
+  Application().ProcessMessages();
+  std::vector<std::string> rows;
+  for (int i = 0; i < form_->ListView->ItemCount(); ++i) {
+    TListItem* item = form_->ListView->Item(i);
+    rows.push_back(item->Caption() + " " + item->SubItem(0) + " " + item->SubItem(1));
+  }
+  EXPECT_EQ(rows, (std::vector<std::string>{"F1  10.77.0.3", "H2 five 10.77.0.5", "AH six 10.77.0.6",
+                                            "AH  10.77.0.8"}));
+  // The summary was answered with a detail request from the fifth receiver.
+  int requests = 0;
+  for (const auto& [bytes, port] : DrainWithSenders()) {
+    if (bytes.size() == 136 && bytes[2] == 0x0F && bytes[3] == 0x0F) {
+      ++requests;
+      EXPECT_EQ(port, form_->Receiver(4).Port());
+    }
+  }
+  EXPECT_EQ(requests, 1);
 }
 
 TEST_F(MainFormTest, IpReplyIsAnsweredWithTheSendersAddress) {
@@ -413,6 +522,42 @@ TEST_F(MainFormTest, UpdateTakesTheAdaptersNetworkAndApplies) {
   const auto sent = Drain();
   ASSERT_FALSE(sent.empty());
   EXPECT_EQ(sent[0], Bytes(expected, expected + kSq610DatagramSize));
+}
+
+// No caption is cut: in both editions every label, check and radio button holds its text in its
+// font within its rectangle (wrapped where a label may wrap).
+TEST_F(MainFormTest, EveryCaptionFitsItsControlInBothEditions) {
+  struct Edition {
+    const char* code;
+    const unsigned char* table;
+    size_t size;
+  };
+  for (const Edition& e : {Edition{"en", wendle::kEnglishLanguageTable, wendle::kEnglishLanguageTableSize},
+                           Edition{"cn", wendle::kChineseLanguageTable, wendle::kChineseLanguageTableSize}}) {
+    wendle::InstallLanguageTable(e.code, reinterpret_cast<const char*>(e.table), e.size);
+    wendle::ApplyLanguage(*form_, "frmMain");
+    form_->UpdateDeviceCount();
+    HDC dc = GetDC(form_->Handle());
+    for (size_t i = 0; i < form_->ComponentCount(); ++i) {
+      TComponent* c = form_->Components(i);
+      const bool label = c->Class() == ComponentClass::Label;
+      if (!label && c->Class() != ComponentClass::CheckBox && c->Class() != ComponentClass::RadioButton) continue;
+      auto* control = static_cast<TControl*>(c);
+      if (!control->Visible()) continue;
+      RECT client{};
+      GetClientRect(control->Handle(), &client);
+      if (!label) client.right -= 16;  // the box or circle in front of the text
+      const std::wstring text = ToWide(control->Caption());
+      HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(control->Handle(), WM_GETFONT, 0, 0)));
+      RECT need{0, 0, client.right, 0};
+      DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &need,
+                DT_CALCRECT | DT_NOPREFIX | (label ? DT_WORDBREAK : DT_SINGLELINE));
+      SelectObject(dc, old);
+      EXPECT_LE(need.right, client.right) << e.code << " " << c->Name() << " is too narrow";
+      EXPECT_LE(need.bottom, client.bottom) << e.code << " " << c->Name() << " is too low";
+    }
+    ReleaseDC(form_->Handle(), dc);
+  }
 }
 
 TEST_F(MainFormTest, WindowBitmapIsWritten) {

@@ -5,6 +5,8 @@
 //                       (without it, two built-in devices)
 //   SORREL_TEST_ROUNDS  how many times the list is reported (default 1)
 //   SORREL_TEST_LOG     file that receives one line per call of an export
+//   SORREL_TEST_APPLY   when set, a configured device of the script file takes the new values there,
+//                       so the next search reports them
 // Configuring a device named "refuse" returns 5.
 #include <windows.h>
 
@@ -137,7 +139,25 @@ extern "C" __declspec(dllexport) std::int32_t SORREL_CALL SORREL_ConfigServer(
   Log(std::string("config ") + macText + "|" + user + "|" + password + "|" + name + "|" + ip + "|" +
       std::to_string(httpPort) + "|" + std::to_string(dataPort) + "|" + mask + "|" + gateway + "|" + param10 + "|" +
       dns1 + "|" + std::to_string(param12) + "|" + std::to_string(dhcp));
-  return std::string(name) == "refuse" ? 5 : 0;
+  if (std::string(name) == "refuse") return 5;
+  const std::string path = Env("SORREL_TEST_SCRIPT");
+  if (!Env("SORREL_TEST_APPLY").empty() && !path.empty()) {
+    std::vector<std::string> lines;
+    {
+      std::ifstream in(path);
+      for (std::string line; std::getline(in, line);) lines.push_back(line);
+    }
+    for (std::string& line : lines) {
+      Device d;
+      if (!ParseDevice(line, &d) || std::memcmp(d.mac, mac, 6) != 0) continue;
+      line = std::string(name) + "|" + ip + "|" + macText + "|" + std::to_string(httpPort) + "|" +
+             std::to_string(dataPort) + "|" + mask + "|" + gateway + "|" + param10 + "|" + dns1 + "|" +
+             std::to_string(param12) + "|" + std::to_string(d.param13) + "|" + std::to_string(dhcp);
+    }
+    std::ofstream out(path, std::ios::trunc);
+    for (const std::string& line : lines) out << line << "\n";
+  }
+  return 0;
 }
 
 extern "C" __declspec(dllexport) void SORREL_CALL SORREL_StopSearch() {

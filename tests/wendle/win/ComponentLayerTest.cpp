@@ -358,6 +358,63 @@ TEST(FormLifetime, OnDestroyRunsOnceBeforeMembersGo) {
   EXPECT_EQ(log, std::vector<std::string>{"destroy:adapter"});
 }
 
+// As in a dialog, labels, group boxes and buttons on any container take the form's background (its
+// skin included), and containers paint their whole area with it: a group box of the system class
+// paints only its frame and caption, and the form does not paint beneath its children.
+TEST_F(LayerTest, ContainersAndCaptionsTakeTheFormsBackground) {
+  form_->skin->Activate();
+  const COLORREF skin = TSkinData::kBuiltInBackground;
+  HDC screen = GetDC(nullptr);
+  HDC dc = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, 40, 40);
+  HGDIOBJ old = SelectObject(dc, bitmap);
+  auto painted = [&](HWND window, UINT msg, WPARAM wp, LPARAM lp) {
+    RECT all{0, 0, 40, 40};
+    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    const LRESULT result = SendMessageW(window, msg, wp, lp);
+    if (msg == WM_ERASEBKGND) return result ? GetPixel(dc, 20, 20) : CLR_INVALID;
+    FillRect(dc, &all, reinterpret_cast<HBRUSH>(result));
+    return GetPixel(dc, 20, 20);
+  };
+  const WPARAM d = reinterpret_cast<WPARAM>(dc);
+  for (HWND container : {form_->grp->Handle(), form_->pages->Handle(), form_->tab1->Handle(), form_->Handle(),
+                         form_->img->Handle()})
+    EXPECT_EQ(painted(container, WM_ERASEBKGND, d, 0), skin);
+  EXPECT_EQ(painted(form_->grp->Handle(), WM_CTLCOLORSTATIC, d, reinterpret_cast<LPARAM>(form_->lbl->Handle())), skin);
+  EXPECT_EQ(painted(form_->tab1->Handle(), WM_CTLCOLORSTATIC, d, reinterpret_cast<LPARAM>(form_->rb1->Handle())), skin);
+  EXPECT_EQ(painted(form_->Handle(), WM_CTLCOLORSTATIC, d, reinterpret_cast<LPARAM>(form_->grp->Handle())), skin);
+  EXPECT_EQ(GetBkColor(dc), skin);  // the text's background matches
+  // A control's own colour wins inside any container.
+  form_->lbl->SetColor(RGB(1, 2, 3));
+  EXPECT_EQ(painted(form_->grp->Handle(), WM_CTLCOLORSTATIC, d, reinterpret_cast<LPARAM>(form_->lbl->Handle())),
+            RGB(1, 2, 3));
+  SelectObject(dc, old);
+  DeleteObject(bitmap);
+  DeleteDC(dc);
+  ReleaseDC(nullptr, screen);
+}
+
+// Controls without a font of their own have their parent's and follow its changes (a Chinese form
+// font reaches edits and tabs); a font set on a control is its own.
+TEST_F(LayerTest, FontsFollowTheParentUntilSetOwn) {
+  form_->lbl->Font().Assign({"Courier New", 1, 12});
+  form_->Font().Assign({"Arial", 1, 11});
+  EXPECT_EQ(form_->ed->Font().Name(), "Arial");          // in a group box on the form
+  EXPECT_EQ(form_->spin->Font().Name(), "Arial");        // on a tab sheet in a page control
+  EXPECT_EQ(form_->pages->Font().Size(), 11);
+  EXPECT_TRUE(form_->ed->Font().ParentFont());
+  EXPECT_EQ(form_->lbl->Font().Name(), "Courier New");   // its own
+  EXPECT_FALSE(form_->lbl->Font().ParentFont());
+  LOGFONTW font{};
+  GetObjectW(reinterpret_cast<HFONT>(SendMessageW(form_->ed->Handle(), WM_GETFONT, 0, 0)), sizeof font, &font);
+  EXPECT_EQ(std::wstring(font.lfFaceName), L"Arial");
+  auto* later = new TEdit(form_, form_->grp, "edLater");  // made after the change
+  EXPECT_EQ(later->Font().Name(), "Arial");
+  form_->grp->Font().SetSize(7);
+  EXPECT_EQ(later->Font().Size(), 7);
+  EXPECT_EQ(form_->btn->Font().Size(), 11);  // on the form, not in the group box
+}
+
 TEST_F(LayerTest, BusyCursorNests) {
   Application().SetBusyCursor(true);
   Application().SetBusyCursor(true);

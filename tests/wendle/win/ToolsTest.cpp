@@ -99,6 +99,13 @@ TEST(Tools, DeleteFolderLeavesAJunctionTargetAlone) {
     GTEST_SKIP() << "this system cannot make a junction; the link rule is tested natively (FolderTree)";
   }
   ASSERT_TRUE(FileExists(tree + "link\\precious.txt"));  // the junction leads outside
+  // Given as the folder itself: neither its content nor (without the flag) the junction goes.
+  EXPECT_TRUE(TTools::DeleteFolder(tree + "link\\", false));
+  EXPECT_TRUE(FileExists(outside + "\\precious.txt"));
+  EXPECT_TRUE(TTools::DeleteFolder(tree + "link", true));
+  EXPECT_FALSE(FolderExists(tree + "link"));
+  EXPECT_TRUE(FileExists(outside + "\\precious.txt"));
+  MakeJunction(tree + "link", outside);
   EXPECT_TRUE(TTools::DeleteFolder(tree, true));
   EXPECT_FALSE(FolderExists(tree));
   EXPECT_TRUE(FileExists(outside + "\\precious.txt"));

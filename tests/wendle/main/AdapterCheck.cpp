@@ -1,4 +1,4 @@
-#include "wendle/main/AdapterCheck.h"
+#include "AdapterCheck.h"
 
 #include <winsock2.h>
 #include <ws2tcpip.h>

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -12,14 +13,60 @@
 
 namespace corvane {
 
+// The part of a control's state that its worker threads write. It is shared by reference count,
+// so that a worker that outlives the control still writes to live memory.
+struct WorkerSharedState {
+  std::atomic<std::int32_t> AudioEnabled{0};  // 1 while the audio thread holds both sound devices
+  std::atomic<std::int16_t> Volume{0};
+  // Video frames the live-view session posted to this control's media thread and that the
+  // media thread has not taken yet (one count per control).
+  std::atomic<std::int32_t> FramesInFlight{0};
+
+  // The control's one lock and what it guards of the shared part.
+  std::mutex FrameLock;
+
+  std::string GetDefaultFileName() {
+    std::lock_guard<std::mutex> lock(FrameLock);
+    return DefaultFileName;
+  }
+  void SetDefaultFileName(std::string name) {
+    std::lock_guard<std::mutex> lock(FrameLock);
+    DefaultFileName = std::move(name);
+  }
+  // The JPEG bytes of the frame now shown, copied under the lock; false when none has arrived.
+  bool CopyCurrentFrame(std::string& jpeg) {
+    std::lock_guard<std::mutex> lock(FrameLock);
+    if (!HasCurrentFrame) return false;
+    jpeg = CurrentFrameJpeg;
+    return true;
+  }
+  void SetCurrentFrame(std::string jpeg) {
+    std::lock_guard<std::mutex> lock(FrameLock);
+    CurrentFrameJpeg = std::move(jpeg);
+    HasCurrentFrame = true;
+  }
+  void ClearCurrentFrame() {
+    std::lock_guard<std::mutex> lock(FrameLock);
+    CurrentFrameJpeg.clear();
+    HasCurrentFrame = false;
+  }
+
+ private:
+  std::string DefaultFileName;
+  bool HasCurrentFrame = false;
+  std::string CurrentFrameJpeg;
+};
+
 struct ControlState {
+  std::shared_ptr<WorkerSharedState> Shared = std::make_shared<WorkerSharedState>();
+
   std::atomic<std::int32_t> ImageMirror{0};
   std::atomic<std::int32_t> ImageReversal{0};
   std::atomic<std::int16_t> OSD{0};
   std::atomic<std::int16_t> PTZOnScreen{0};
   std::atomic<std::int32_t> RecordOSD{0};
-  std::atomic<std::int32_t> AudioEnabled{0};  // written by the audio thread
-  std::atomic<std::int16_t> Volume{0};
+  std::atomic<std::int32_t>& AudioEnabled = Shared->AudioEnabled;  // written by the audio thread
+  std::atomic<std::int16_t>& Volume = Shared->Volume;
 
   std::atomic<std::int16_t> ImageWidth{0};   // written by the media thread
   std::atomic<std::int16_t> ImageHeight{0};
@@ -60,38 +107,20 @@ struct ControlState {
   std::atomic<std::int32_t> AutoRecordOnAlarm{0};
   std::atomic<std::int32_t> PtzGridActive{0};
   std::int32_t IsInProtectMode = 0;
+  // The media and audio threads' ids (0 while none runs): targets of their thread messages.
+  std::atomic<std::uint32_t> MediaThreadId{0};
+  std::atomic<std::uint32_t> AudioThreadId{0};
   std::atomic<std::uint8_t> InFullScreen{0};
   std::atomic<std::uint8_t> FullScreenEnabled{0};
 
-  // The control's one lock: the picture, the current frame and DefaultFileName.
-  std::mutex FrameLock;
+  // The control's one lock (the picture, the current frame and DefaultFileName), in the shared
+  // part because the media thread takes it.
+  std::mutex& FrameLock = Shared->FrameLock;
 
-  std::string GetDefaultFileName() {
-    std::lock_guard<std::mutex> lock(FrameLock);
-    return DefaultFileName;
-  }
-  void SetDefaultFileName(std::string name) {
-    std::lock_guard<std::mutex> lock(FrameLock);
-    DefaultFileName = std::move(name);
-  }
-
-  // The JPEG bytes of the frame now shown, copied under the lock; false when none has arrived.
-  bool CopyCurrentFrame(std::string& jpeg) {
-    std::lock_guard<std::mutex> lock(FrameLock);
-    if (!HasCurrentFrame) return false;
-    jpeg = CurrentFrameJpeg;
-    return true;
-  }
-  void SetCurrentFrame(std::string jpeg) {
-    std::lock_guard<std::mutex> lock(FrameLock);
-    CurrentFrameJpeg = std::move(jpeg);
-    HasCurrentFrame = true;
-  }
-
- private:
-  std::string DefaultFileName;
-  bool HasCurrentFrame = false;
-  std::string CurrentFrameJpeg;
+  std::string GetDefaultFileName() { return Shared->GetDefaultFileName(); }
+  void SetDefaultFileName(std::string name) { Shared->SetDefaultFileName(std::move(name)); }
+  bool CopyCurrentFrame(std::string& jpeg) { return Shared->CopyCurrentFrame(jpeg); }
+  void SetCurrentFrame(std::string jpeg) { Shared->SetCurrentFrame(std::move(jpeg)); }
 };
 
 }  // namespace corvane

@@ -10,7 +10,9 @@
 #include "corvane/control/ControlHost.h"
 #include "corvane/control/CorvaneCore.h"
 #include "corvane/control/ManagementThread.h"
+#include "corvane/control/MonitorSession.h"
 #include "corvane/control/OleControl.h"
+#include "corvane/control/WindowMailbox.h"
 #include "corvane/control/WorkerThread.h"
 
 namespace corvane {
@@ -71,15 +73,6 @@ class CCorvaneCtrl : public COleControl, public ControlHost {
   bool WriteWholeFile(const std::string& path, const std::string& bytes) override;
 
  private:
-  struct Session {
-    SessionKind kind;
-    WorkerThread thread;
-    std::uint32_t address = 0;
-    std::uint16_t port = 0;
-    std::string user;
-    std::string password;
-    explicit Session(SessionKind k, Receiver r) : kind(k), thread(r) {}
-  };
   void ReadRecordFolders();
   void ProbeProtectedMode();
   void DrainWindowQueue();
@@ -88,7 +81,10 @@ class CCorvaneCtrl : public COleControl, public ControlHost {
   HCURSOR PtzCursors[8] = {};
   bool windowsSocketsStarted_ = false;
   void* drawDib_ = nullptr;  // DrawDib context
-  std::unique_ptr<Session> monitor_;
+  // What the workers reach of the control, shared by reference count (made with the window).
+  std::shared_ptr<WindowMailbox> windowMailbox_;
+  std::shared_ptr<TalkFrameTarget> talkTarget_;
+  std::unique_ptr<CMonitorSession> monitor_;
   std::unique_ptr<CManagementSession> management_;
   WorkerThread media_{Receiver::Media};
   WorkerThread audio_{Receiver::Audio};

@@ -5,8 +5,10 @@
 #include <windows.h>
 #include <vfw.h>
 
+#include "corvane/control/AudioThread.h"
 #include "corvane/control/ControlMessages.h"
 #include "corvane/control/CorvaneCtrl.h"
+#include "corvane/control/MediaStandIn.h"
 #include "corvane/control/EventIds.h"
 #include "corvane/control/ResultCodes.h"
 #include "corvane/control/SearchThread.h"
@@ -16,19 +18,29 @@ namespace corvane {
 bool CCorvaneCtrl::OnCreateWindow() {
   WSADATA data;
   windowsSocketsStarted_ = WSAStartup(MAKEWORD(2, 2), &data) == 0;
-  monitor_ = std::make_unique<Session>(SessionKind::Monitor, Receiver::MonitorSession);
-  management_ = std::make_unique<CManagementSession>(ControlWindow());
+  ControlState& state = core_.State();
+  windowMailbox_ = std::make_shared<WindowMailbox>(ControlWindow());
+  talkTarget_ = std::make_shared<TalkFrameTarget>();
   drawDib_ = DrawDibOpen();
-  // The media and audio threads take their work with later parts of the control; for now they
-  // hold a queue, end on WM_QUIT and free what they are handed. A thread that cannot be created
-  // is not reported.
-  media_.Start(THREAD_PRIORITY_HIGHEST);
-  audio_.Start(THREAD_PRIORITY_HIGHEST);
+  // The workers hold what they reach of the control by reference count. A thread that cannot be
+  // created is not reported.
+  media_.StartBody(THREAD_PRIORITY_HIGHEST, [links = MediaLinks{windowMailbox_, state.Shared}](WorkerQueue& queue) {
+    MediaStandInProc(queue, links);
+  });
+  audio_.StartBody(THREAD_PRIORITY_HIGHEST,
+                   [links = AudioLinks{windowMailbox_, talkTarget_, state.Shared}](WorkerQueue& queue) {
+                     AudioThreadProc(queue, links);
+                   });
+  state.MediaThreadId = media_.ThreadId();
+  state.AudioThreadId = audio_.ThreadId();
+  monitor_ = std::make_unique<CMonitorSession>(
+      MonitorLinks{windowMailbox_, talkTarget_, media_.Mailbox(), audio_.Mailbox(), state.Shared});
+  management_ = std::make_unique<CManagementSession>(windowMailbox_);
   return true;
 }
 
 void CCorvaneCtrl::OnDestroyWindow() {
-  if (monitor_) monitor_->thread.StopAndJoin();
+  if (monitor_) monitor_->Stop();
   if (management_) management_->Stop();
   // Quit to every worker still held, every 10 ms, until all have ended or the bound is reached.
   const ULONGLONG start = GetTickCount64();
@@ -47,6 +59,10 @@ void CCorvaneCtrl::OnDestroyWindow() {
     audio_.CloseIfEnded();
     media_.CloseIfEnded();
   }
+  core_.State().MediaThreadId = 0;
+  core_.State().AudioThreadId = 0;
+  // From here no worker reaches the window; what they posted and nobody handled is freed.
+  if (windowMailbox_) windowMailbox_->Close();
   DrainWindowQueue();
   monitor_.reset();
   management_.reset();
@@ -111,46 +127,20 @@ void CCorvaneCtrl::RepaintVideo() {
 int CCorvaneCtrl::StartSession(SessionKind kind, std::uint32_t address, std::uint16_t port, const std::string& user,
                                const std::string& password) {
   if (!monitor_ || !management_) return kResultWrongState;  // no window: no session objects
-  if (kind == SessionKind::Management) {
-    std::string account[2] = {user, password};  // Start wipes its copies once the thread has them
-    return management_->Start(address, port, account[0], account[1]);
-  }
-  Session& session = *monitor_;
-  session.thread.CloseIfEnded();
-  if (session.thread.IsHeld()) return kResultWrongState;
-  session.address = address;
-  session.port = port;
-  session.user = user;
-  session.password = password;
-  // The session's connection and login arrive with the session code; until then a session thread
-  // holds its queue, frees what it is handed, and on its way out reports that it ended before
-  // its login finished.
-  HWND window = ControlWindow();
-  const UINT endMessage = kind == SessionKind::Monitor ? window_msg::kMonitorConnectResult
-                                                       : window_msg::kManagementConnectResult;
-  const int priority = kind == SessionKind::Monitor ? THREAD_PRIORITY_HIGHEST : THREAD_PRIORITY_NORMAL;
-  if (!session.thread.Start(priority, {}, [window, endMessage] {
-        PostMessageW(window, endMessage, static_cast<WPARAM>(static_cast<std::intptr_t>(kResultCancelled)), 0);
-      }))
-    return kResultPostFailed;
-  return kResultOk;
+  if (kind == SessionKind::Monitor)
+    return monitor_->Start(address, port, user, password, core_.State().BufferTime);
+  std::string account[2] = {user, password};  // Start wipes its copies once the thread has them
+  return management_->Start(address, port, account[0], account[1]);
 }
 
 int CCorvaneCtrl::StopSession(SessionKind kind) {
   if (!monitor_ || !management_) return kResultWrongState;
-  if (kind == SessionKind::Management) return management_->Stop();
-  Session& session = *monitor_;
-  if (!session.thread.IsHeld()) return kResultWrongState;
-  session.thread.StopAndJoin();
-  return kResultOk;
+  return kind == SessionKind::Monitor ? monitor_->Stop() : management_->Stop();
 }
 
 int CCorvaneCtrl::PostToSession(SessionKind kind, ThreadMessage message) {
   if (!monitor_ || !management_) return kResultWrongState;
-  if (kind == SessionKind::Management) return management_->Post(std::move(message));
-  Session& session = *monitor_;
-  if (!session.thread.IsHeld()) return kResultWrongState;
-  return session.thread.Post(std::move(message)) ? kResultOk : kResultPostFailed;
+  return kind == SessionKind::Monitor ? monitor_->Post(std::move(message)) : management_->Post(std::move(message));
 }
 
 bool CCorvaneCtrl::PostToMedia(ThreadMessage message) { return media_.Post(std::move(message)); }
@@ -161,8 +151,9 @@ int CCorvaneCtrl::StartSearch() {
   if (search_.IsHeld()) search_.StopAndJoin();
   core_.State().SearchResults.clear();
   // The search reports to the window: without one (never sited, or destroyed) it cannot run.
-  HWND window = ControlWindow();
-  if (!window || !search_.StartBody(THREAD_PRIORITY_NORMAL, [window] { SearchThreadProc(window); }))
+  auto window = windowMailbox_;
+  if (!ControlWindow() || !window ||
+      !search_.StartBody(THREAD_PRIORITY_NORMAL, [window](WorkerQueue&) { SearchThreadProc(window); }))
     return kResultPostFailed;
   return kResultOk;
 }

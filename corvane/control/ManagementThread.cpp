@@ -16,14 +16,14 @@ constexpr DWORD kEndingThreadBoundMs = 1000;
 
 class WindowsManagementPort final : public ManagementPort {
  public:
-  explicit WindowsManagementPort(HWND window) : window_(window) {}
+  WindowsManagementPort(WorkerQueue& queue, std::shared_ptr<WindowMailbox> window)
+      : queue_(queue), window_(std::move(window)) {}
 
   Tick Now() override { return SystemTicks().Now(); }
 
   bool TakeMessage(SessionMessage& out, bool quitOnly) override {
     MSG msg;
-    const UINT filter = quitOnly ? WM_QUIT : 0;  // 0 and 0: every message
-    if (!PeekMessageW(&msg, nullptr, filter, filter, PM_REMOVE)) return false;
+    if (quitOnly ? !PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE) : !queue_.Take(msg)) return false;
     out.message = msg.message;
     // The heap object a request carries belongs to this thread from here on.
     if (HeapSlotsOf(Receiver::ManagementSession, msg.message).wParam)
@@ -33,45 +33,45 @@ class WindowsManagementPort final : public ManagementPort {
 
   bool QuitPending() override {
     MSG msg;
-    return PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE) != FALSE;
+    return queue_.StopRequested() || PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE) != FALSE;
   }
 
   void PostToSelf(unsigned message) override { PostThreadMessageW(GetCurrentThreadId(), message, 0, 0); }
 
   void PostToWindow(unsigned message, std::intptr_t wParam, std::intptr_t lParam, HeapObjectPtr object) override {
-    PostToControlWindow(window_, message, wParam, lParam, std::move(object));
+    ThreadMessage m;
+    m.message = message;
+    m.wParam = wParam;
+    m.lParam = lParam;
+    m.wObject = std::move(object);
+    window_->Post(std::move(m));  // a failed post (the window is gone) frees the object
   }
 
  private:
-  HWND window_;
+  WorkerQueue& queue_;
+  std::shared_ptr<WindowMailbox> window_;
 };
 
 // What the thread takes with it: its own copies, so it never reaches back into the control.
 struct ManagementStart {
-  HWND window;
+  std::shared_ptr<WindowMailbox> window;
   std::uint32_t addressNet;
   std::uint16_t portNet;
   LoginCredentials account;
 };
 
-void ManagementThreadProc(ManagementStart& start) {
-  WindowsManagementPort port(start.window);
+void ManagementThreadProc(WorkerQueue& queue, ManagementStart& start) {
+  WindowsManagementPort port(queue, start.window);
   RunManagementSession(start.addressNet, start.portNet, std::move(start.account), port);
 }
 
 }  // namespace
 
-void PostToControlWindow(HWND window, unsigned message, std::intptr_t wParam, std::intptr_t lParam,
-                         HeapObjectPtr object) {
-  const WPARAM w = object ? reinterpret_cast<WPARAM>(object.get()) : static_cast<WPARAM>(wParam);
-  if (PostMessageW(window, message, w, static_cast<LPARAM>(lParam))) object.release();
-}
-
 int CManagementSession::Start(std::uint32_t addressNet, std::uint16_t portNet, std::string& user,
                               std::string& password) {
   // The control asks only once the session's end was reported; the thread may still be freeing
   // what was left in its queue, which takes far less than the bound.
-  thread_.WaitForEnd(kEndingThreadBoundMs);
+  thread_.WaitEnded(kEndingThreadBoundMs);
   thread_.CloseIfEnded();
   if (thread_.IsHeld()) return kResultWrongState;
   auto start = std::make_shared<ManagementStart>();
@@ -82,7 +82,7 @@ int CManagementSession::Start(std::uint32_t addressNet, std::uint16_t portNet, s
   WipeString(user);
   WipeString(password);
   if (!stored) return kResultBadArgument;  // the connect method checked the lengths already
-  if (!thread_.StartBody(THREAD_PRIORITY_NORMAL, [start] { ManagementThreadProc(*start); })) return kResultPostFailed;
+  if (!thread_.StartBody(THREAD_PRIORITY_NORMAL, [start](WorkerQueue& queue) { ManagementThreadProc(queue, *start); })) return kResultPostFailed;
   return kResultOk;
 }
 

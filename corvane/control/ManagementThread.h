@@ -1,6 +1,6 @@
 // CManagementSession: the control's management session object. It starts ManagementThreadProc,
 // the session thread that runs the "MO_M" session (corvane/management) with this thread's
-// message queue for requests and the control window for results, stops it within a bound and
+// message queue for requests and the control window's mailbox for results, stops it within a bound and
 // hands it requests. A session that ended keeps its handle until Stop or the next Start; posts
 // to it then fail (and free what they carried), and what it left queued was freed as it ended.
 #pragma once
@@ -8,9 +8,11 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "corvane/control/ControlHost.h"
+#include "corvane/control/WindowMailbox.h"
 #include "corvane/control/WorkerThread.h"
 
 namespace corvane {
@@ -19,14 +21,9 @@ namespace corvane {
 // reboot, a reset or the last chunk, which waits up to 10 s for it to leave.
 constexpr DWORD kManagementStopBoundMs = 20000;
 
-// Posts a result to the control window; an object that travels with it belongs to the window
-// once the post succeeded and is freed here when it failed (the window is gone).
-void PostToControlWindow(HWND window, unsigned message, std::intptr_t wParam, std::intptr_t lParam,
-                         HeapObjectPtr object);
-
 class CManagementSession {
  public:
-  explicit CManagementSession(HWND window) : window_(window) {}
+  explicit CManagementSession(std::shared_ptr<WindowMailbox> window) : window_(std::move(window)) {}
   ~CManagementSession() { Stop(); }
   CManagementSession(const CManagementSession&) = delete;
   CManagementSession& operator=(const CManagementSession&) = delete;
@@ -40,7 +37,7 @@ class CManagementSession {
   int Post(ThreadMessage message);
 
  private:
-  HWND window_;
+  std::shared_ptr<WindowMailbox> window_;
   WorkerThread thread_{Receiver::ManagementSession};
 };
 

@@ -14,7 +14,7 @@ namespace {
 
 class WindowSearchHost final : public SearchHost {
  public:
-  explicit WindowSearchHost(HWND window) : window_(window) {}
+  explicit WindowSearchHost(std::shared_ptr<WindowMailbox> window) : window_(std::move(window)) {}
 
   bool QuitRequested() override {
     // The search takes no requests: any other message is dropped.
@@ -35,20 +35,22 @@ class WindowSearchHost final : public SearchHost {
   }
 
   void Report(std::int16_t status, std::unique_ptr<SearchRecordObject> record) override {
-    // The record belongs to the window once the post succeeded; a failed post frees it here.
-    const LPARAM l = reinterpret_cast<LPARAM>(record.get());
-    if (PostMessageW(window_, window_msg::kCameraSearched, static_cast<WPARAM>(static_cast<INT_PTR>(status)), l))
-      record.release();
+    // The record belongs to the window once the post succeeded; a failed post frees it.
+    ThreadMessage m;
+    m.message = window_msg::kCameraSearched;
+    m.wParam = status;
+    m.lObject = std::move(record);
+    window_->Post(std::move(m));
   }
 
  private:
-  HWND window_;
+  std::shared_ptr<WindowMailbox> window_;
 };
 
 }  // namespace
 
-void SearchThreadProc(HWND window) {
-  WindowSearchHost host(window);
+void SearchThreadProc(std::shared_ptr<WindowMailbox> window) {
+  WindowSearchHost host(std::move(window));
   RunCameraSearch(host, BroadcastSearchTarget());
 }
 

@@ -15,6 +15,7 @@ import sys
 import threading
 import urllib.parse
 
+import live_view
 import mom_camera
 
 HEADER = struct.Struct("<4sHB8sII")  # tag, command, scramble flag, key, payload length, copy
@@ -217,9 +218,11 @@ def main():
     p.add_argument("--web-port", type=int, help="serve the upgrade page on this TCP port")
     p.add_argument("--upload-dir", help="folder that receives each upload request whole")
     p.add_argument("--upgrade-answer", default="ok.\n", help="body of the answer to an accepted upload")
+    live_view.add_arguments(p)
     mom_camera.add_arguments(p)
     args = p.parse_args()
 
+    live_view.start(args)  # the camera's TCP channels, before the ready file is written
     if args.mom_port is not None:
         mom_camera.start(args)
 

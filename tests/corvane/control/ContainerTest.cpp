@@ -15,6 +15,7 @@
 
 #include "corvane/control/CorvaneIds.h"
 #include "corvane/control/HeapObjects.h"
+#include "support/LoopbackSockets.h"
 #include "tests/corvane/control/BroadcastGuard.h"
 #include "tests/corvane/control/DialogCanceller.h"
 #include "tests/corvane/control/OcxModule.h"
@@ -305,9 +306,14 @@ TEST_F(Container, HostMayReleaseTheControlInsideAnEvent) {
 }
 
 TEST_F(Container, SessionThreadStartsAndReportsItsEndBeforeLogin) {
-  EXPECT_EQ(CallShort(L"MonitorConnect", {TextArg(L"127.0.0.1"), ShortArg(80), TextArg(L"admin"), TextArg(L"")}), 0);
+  // A camera port that takes the connection and never answers the login.
+  std::uint16_t port = 0;
+  const CodecSocket silent = loopback::TcpListener(&port);
+  ASSERT_NE(silent, loopback::kInvalid);
+  const short p = static_cast<short>(port);
+  EXPECT_EQ(CallShort(L"MonitorConnect", {TextArg(L"127.0.0.1"), ShortArg(p), TextArg(L"admin"), TextArg(L"")}), 0);
   EXPECT_EQ(container.GetNumber(L"MonitorStatus"), 1);
-  EXPECT_EQ(CallShort(L"MonitorConnect", {TextArg(L"127.0.0.1"), ShortArg(80), TextArg(L"admin"), TextArg(L"")}), -11);
+  EXPECT_EQ(CallShort(L"MonitorConnect", {TextArg(L"127.0.0.1"), ShortArg(p), TextArg(L"admin"), TextArg(L"")}), -11);
   EXPECT_EQ(CallShort(L"MonitorDisconnect"), 0);  // returns once the session thread has ended
   // Until the host handles the session's report, the status still shows the old session.
   EXPECT_EQ(container.GetNumber(L"MonitorStatus"), 1);
@@ -318,6 +324,7 @@ TEST_F(Container, SessionThreadStartsAndReportsItsEndBeforeLogin) {
   EXPECT_EQ(CallShort(L"ManagementConnect", {TextArg(L"127.0.0.1"), ShortArg(-1), TextArg(L"admin"), TextArg(L"x")}),
             0);
   EXPECT_EQ(container.GetNumber(L"ManagementStatus"), 1);
+  loopback::Close(silent);
 }
 
 // The ids of this process's threads.
@@ -373,7 +380,8 @@ TEST_F(Container, WindowDestructionEndsRunningSessionsAndWorkers) {
   TestContainer other;
   ASSERT_EQ(other.Create(L"CORVANE.CorvaneCtrl.1", kDiidDCorvaneEvents), S_OK);
   std::vector<DWORD> workers = NewThreads(known);
-  EXPECT_EQ(workers.size(), 2u) << "media and audio";
+  // Media and audio; opening the sound devices may start one of the system's own.
+  EXPECT_GE(workers.size(), 2u) << "media and audio";
   known = ThreadsOfThisProcess();
   VARIANT result;
   ASSERT_EQ(other.Call(L"ManagementConnect", {TextArg(L"127.0.0.1"), ShortArg(80), TextArg(L"a"), TextArg(L"")}, &result),

@@ -1,11 +1,12 @@
 // The management session object on Windows: its start, stop and posting operations with their
 // results, its end reported to the control window, what it was handed freed whether it used it
-// or not, and a result whose window is gone freed with what it carried.
+// or not, and a result whose window is gone (or whose mailbox was closed) freed with what it carried.
 #include <winsock2.h>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <vector>
 
 #include "corvane/control/ControlMessages.h"
@@ -70,7 +71,7 @@ using ManagementThread = WinsockUser;
 
 TEST_F(ManagementThread, WithoutAThreadStopAndPostsAnswerWrongStateAndFree) {
   ResultWindow window;
-  CManagementSession session(window.Handle());
+  CManagementSession session(std::make_shared<WindowMailbox>(window.Handle()));
   g_freed = 0;
   EXPECT_EQ(session.Stop(), -11);
   EXPECT_EQ(session.Post(SetNet2()), -11);
@@ -79,7 +80,7 @@ TEST_F(ManagementThread, WithoutAThreadStopAndPostsAnswerWrongStateAndFree) {
 
 TEST_F(ManagementThread, ARefusedConnectIsReportedAndTheEndedThreadRefusesPosts) {
   ResultWindow window;
-  CManagementSession session(window.Handle());
+  CManagementSession session(std::make_shared<WindowMailbox>(window.Handle()));
   std::string user = "admin", password = "secret";
   ASSERT_EQ(session.Start(loopback::LoopbackAddressNet(), loopback::PortNet(loopback::RefusingPort()), user, password),
             0);
@@ -100,7 +101,7 @@ TEST_F(ManagementThread, StartWhileRunningIsRefusedAndStopEndsTheSessionBeforeLo
   std::uint16_t port = 0;
   const CodecSocket listener = loopback::TcpListener(&port);  // accepts, never answers the login
   ResultWindow window;
-  CManagementSession session(window.Handle());
+  CManagementSession session(std::make_shared<WindowMailbox>(window.Handle()));
   std::string user = "a", password = "b";
   ASSERT_EQ(session.Start(loopback::LoopbackAddressNet(), loopback::PortNet(port), user, password), 0);
   const CodecSocket camera = loopback::Accept(listener, 5000);
@@ -123,22 +124,33 @@ TEST_F(ManagementThread, StartWhileRunningIsRefusedAndStopEndsTheSessionBeforeLo
   loopback::Close(listener);
 }
 
-TEST_F(ManagementThread, AResultForAWindowThatIsGoneIsFreed) {
+ThreadMessage Net2Result() {
+  ThreadMessage m;
+  m.message = window_msg::kNet2Params;
+  m.wObject = std::make_unique<CountedBlock>();
+  return m;
+}
+
+TEST_F(ManagementThread, AResultForAWindowThatIsGoneOrClosedIsFreed) {
   HWND gone = nullptr;
   {
     ResultWindow window;
     gone = window.Handle();
   }
   g_freed = 0;
-  PostToControlWindow(gone, window_msg::kNet2Params, 0, 0, std::make_unique<CountedBlock>());
+  EXPECT_FALSE(WindowMailbox(gone).Post(Net2Result()));
   EXPECT_EQ(g_freed, 1);
   ResultWindow window;
-  PostToControlWindow(window.Handle(), window_msg::kNet2Params, 0, 0, std::make_unique<CountedBlock>());
-  EXPECT_EQ(g_freed, 1);  // delivered: it belongs to the window now
+  WindowMailbox closed(window.Handle());
+  closed.Close();
+  EXPECT_FALSE(closed.Post(Net2Result()));
+  EXPECT_EQ(g_freed, 2);
+  EXPECT_TRUE(WindowMailbox(window.Handle()).Post(Net2Result()));
+  EXPECT_EQ(g_freed, 2);  // delivered: it belongs to the window now
   const MSG delivered = window.Next();
   EXPECT_EQ(delivered.message, window_msg::kNet2Params);
   delete reinterpret_cast<HeapObject*>(delivered.wParam);
-  EXPECT_EQ(g_freed, 2);
+  EXPECT_EQ(g_freed, 3);
 }
 
 }  // namespace

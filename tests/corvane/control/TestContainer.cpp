@@ -256,6 +256,17 @@ HRESULT TestContainer::Create(const wchar_t* progId, REFIID eventIid) {
   if (FAILED(hr)) return hr;
   hr = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IOleObject, reinterpret_cast<void**>(&object_));
   if (FAILED(hr)) return hr;
+  return Embed(eventIid);
+}
+
+HRESULT TestContainer::CreateFrom(IClassFactory* factory, REFIID eventIid) {
+  const HRESULT hr = factory->CreateInstance(nullptr, IID_IOleObject, reinterpret_cast<void**>(&object_));
+  if (FAILED(hr)) return hr;
+  return Embed(eventIid);
+}
+
+HRESULT TestContainer::Embed(REFIID eventIid) {
+  HRESULT hr = S_OK;
   DWORD misc = 0;
   object_->GetMiscStatus(DVASPECT_CONTENT, &misc);
   if (misc & OLEMISC_SETCLIENTSITEFIRST) object_->SetClientSite(site_);

@@ -48,6 +48,8 @@ class TestContainer {
   // Creates the control by ProgID, sets the site, initialises and in-place activates it, and
   // connects the event sink to `eventIid`.
   HRESULT Create(const wchar_t* progId, REFIID eventIid);
+  // The same with a control made by a class factory (a module loaded by path).
+  HRESULT CreateFrom(IClassFactory* factory, REFIID eventIid);
   // Deactivates (the control window is destroyed) and releases the control.
   void Destroy();
 
@@ -78,6 +80,8 @@ class TestContainer {
   std::vector<std::wstring> EventNames();
 
  private:
+  HRESULT Embed(REFIID eventIid);
+
   HWND host_ = nullptr;
   IOleObject* object_ = nullptr;
   IDispatch* dispatch_ = nullptr;

@@ -85,7 +85,7 @@ TEST(WorkerThread, ABodyReadsItsOwnQueueAndWhatItLeavesIsFreed) {
   WorkerThread worker(Receiver::Media);
   std::atomic<int> turns{0};
   // A body like the search's: it polls its queue between pieces of work and ends at WM_QUIT.
-  ASSERT_TRUE(worker.StartBody(THREAD_PRIORITY_NORMAL, [&] {
+  ASSERT_TRUE(worker.StartBody(THREAD_PRIORITY_NORMAL, [&](WorkerQueue&) {
     MSG msg;
     while (!(PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE))) {
       ++turns;

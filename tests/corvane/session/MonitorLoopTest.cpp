@@ -113,10 +113,18 @@ class Harness : public SessionQueue, public SessionTargets {
   std::atomic<std::int32_t> frames_{0};
 };
 
+// The system's ticks moved on by whatever the test adds.
+class ShiftedTicks : public TickSource {
+ public:
+  std::atomic<std::uint32_t> shift{0};
+  Tick Now() override { return SystemTicks().Now() + shift.load(); }
+};
+
 // Runs a session against a port on its own thread; the destructor stops and joins it.
 class RunningSession {
  public:
-  RunningSession(Harness& h, std::uint16_t port, const std::string& user = "admin", const std::string& pw = "pw")
+  RunningSession(Harness& h, std::uint16_t port, const std::string& user = "admin", const std::string& pw = "pw",
+                 TickSource& ticks = SystemTicks())
       : harness_(h) {
     MonitorSettings settings;
     settings.address = loopback::LoopbackAddressNet();
@@ -124,8 +132,8 @@ class RunningSession {
     settings.credentials.Set(user, pw);
     settings.bufferTime = 1;
     settings.connectBoundMs = 3000;
-    thread_ = std::thread([this, s = std::move(settings)]() mutable {
-      RunMonitorSession(std::move(s), harness_, harness_, SystemTicks());
+    thread_ = std::thread([this, &ticks, s = std::move(settings)]() mutable {
+      RunMonitorSession(std::move(s), harness_, harness_, ticks);
       ended_ = true;
     });
   }
@@ -188,6 +196,28 @@ TEST(MonitorLoop, LoginOutcomes) {
     const auto posts = h.Posts();
     ASSERT_EQ(posts.size(), 1u);
     EXPECT_EQ(posts[0].Text(), c.end);
+  }
+}
+
+// A camera that says nothing for more than 120 s, before and after login (the clock jumps).
+TEST(MonitorLoop, ASilentCameraTimesOut) {
+  for (bool login : {false, true}) {
+    SCOPED_TRACE(login ? "after login" : "before login");
+    FakeCamera camera;
+    Harness h;
+    ShiftedTicks ticks;
+    RunningSession session(h, camera.Port(), "admin", "pw", ticks);
+    CameraConnection control = login ? camera.AcceptAndLogIn() : camera.Accept();
+    if (login)
+      ASSERT_TRUE(h.WaitFor("window 1025 0 2"));
+    else
+      ASSERT_TRUE(control.ReadUntil("MO_O", MO_CMD_LOGIN_REQUEST));
+    ticks.shift = 100000;
+    std::this_thread::sleep_for(milliseconds(100));
+    EXPECT_FALSE(session.Ended());
+    ticks.shift = 120000 + 200;
+    ASSERT_TRUE(session.WaitEnded(5000));
+    EXPECT_EQ(h.Posts().back().Text(), login ? "window 1026 -3 0" : "window 1025 -3 0");
   }
 }
 

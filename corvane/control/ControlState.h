@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "corvane/control/HeapObjects.h"
+#include "corvane/control/ShownPicture.h"
 
 namespace corvane {
 
@@ -21,8 +22,9 @@ struct ControlState {
   std::atomic<std::int32_t> AudioEnabled{0};  // written by the audio thread
   std::atomic<std::int16_t> Volume{0};
 
-  std::atomic<std::int16_t> ImageWidth{0};   // written by the media thread
-  std::atomic<std::int16_t> ImageHeight{0};
+  // Video frames the live-view session posted to this control's media thread and that the media
+  // thread has not taken yet: it sheds work when it falls behind.
+  std::atomic<std::int32_t> FramesInFlight{0};
 
   std::atomic<std::int16_t> MonitorStatus{0};
   std::atomic<std::int16_t> ManagementStatus{0};
@@ -55,6 +57,9 @@ struct ControlState {
   std::atomic<std::int32_t> HasFocus{0};
   std::vector<SearchRecord> SearchResults;
   std::atomic<std::int32_t> AlarmRecording{0};
+  // Numbers the record requests (host thread only): the media thread's replies carry the number
+  // of the request they answer, and a reply to an earlier request leaves RecordStatus alone.
+  std::uint32_t RecordRequest = 0;
   std::string RecordPath;
   std::string AlarmRecordPath;
   std::atomic<std::int32_t> AutoRecordOnAlarm{0};
@@ -65,6 +70,7 @@ struct ControlState {
 
   // The control's one lock: the picture, the current frame and DefaultFileName.
   std::mutex FrameLock;
+  ShownPicture Picture;  // under FrameLock
 
   std::string GetDefaultFileName() {
     std::lock_guard<std::mutex> lock(FrameLock);
@@ -78,20 +84,19 @@ struct ControlState {
   // The JPEG bytes of the frame now shown, copied under the lock; false when none has arrived.
   bool CopyCurrentFrame(std::string& jpeg) {
     std::lock_guard<std::mutex> lock(FrameLock);
-    if (!HasCurrentFrame) return false;
-    jpeg = CurrentFrameJpeg;
+    if (!Picture.frame) return false;
+    jpeg.assign(Picture.frame->data.begin(), Picture.frame->data.end());
     return true;
   }
   void SetCurrentFrame(std::string jpeg) {
+    auto frame = std::make_unique<VideoFrame>();
+    frame->data.assign(jpeg.begin(), jpeg.end());
     std::lock_guard<std::mutex> lock(FrameLock);
-    CurrentFrameJpeg = std::move(jpeg);
-    HasCurrentFrame = true;
+    Picture.frame = std::move(frame);
   }
 
  private:
   std::string DefaultFileName;
-  bool HasCurrentFrame = false;
-  std::string CurrentFrameJpeg;
 };
 
 }  // namespace corvane

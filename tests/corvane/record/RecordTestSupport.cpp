@@ -1,0 +1,113 @@
+#include "tests/corvane/record/RecordTestSupport.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <array>
+#include <memory>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+namespace corvane::test {
+
+namespace {
+
+// The stamp's glyphs as bit rows, in the order of the characters below.
+constexpr char kCharacters[] = "0123456789-: ";
+constexpr std::uint8_t kRows[13][8] = {
+    {0x00, 0x38, 0x6C, 0x6C, 0x6C, 0x6C, 0x6C, 0x38}, {0x00, 0x18, 0x38, 0x18, 0x18, 0x18, 0x18, 0x3C},
+    {0x00, 0x38, 0x6C, 0x0C, 0x18, 0x30, 0x60, 0x7C}, {0x00, 0x38, 0x6C, 0x0C, 0x38, 0x0C, 0x6C, 0x38},
+    {0x0C, 0x0C, 0x1C, 0x3C, 0x6C, 0x7E, 0x0C, 0x0C}, {0x00, 0x7C, 0x60, 0x78, 0x0C, 0x0C, 0x6C, 0x38},
+    {0x00, 0x3C, 0x60, 0x60, 0x7C, 0x66, 0x66, 0x3C}, {0x00, 0x7C, 0x18, 0x18, 0x30, 0x30, 0x30, 0x30},
+    {0x00, 0x38, 0x6C, 0x6C, 0x38, 0x6C, 0x6C, 0x38}, {0x00, 0x38, 0x6C, 0x6C, 0x3C, 0x0C, 0x0C, 0x38},
+    {0x00, 0x00, 0x00, 0x7E, 0x00, 0x00, 0x00, 0x00}, {0x00, 0x00, 0x00, 0x18, 0x00, 0x00, 0x00, 0x18},
+    {0, 0, 0, 0, 0, 0, 0, 0}};
+
+}  // namespace
+
+std::string ReadStamp(const std::vector<std::uint8_t>& luma, int width, int height) {
+  std::string text;
+  if (width < 152 || height < 8) return text;
+  for (int i = 0; i < 19; ++i) {
+    const int x0 = width - 152 + 8 * i;
+    const int y0 = height - 8;
+    int best = 0;
+    int bestScore = 1 << 30;
+    for (int g = 0; g < 13; ++g) {
+      int score = 0;
+      for (int r = 0; r < 8; ++r)
+        for (int c = 0; c < 8; ++c) {
+          const int want = (kRows[g][r] >> (7 - c)) & 1 ? 255 : 0;
+          const int have = luma[static_cast<std::size_t>(y0 + r) * width + x0 + c];
+          score += (want - have) * (want - have);
+        }
+      if (score < bestScore) {
+        bestScore = score;
+        best = g;
+      }
+    }
+    text += kCharacters[best];
+  }
+  return text;
+}
+
+std::string ScratchFolder(const std::string& name) {
+  std::string dir = ::testing::TempDir() + "corvane_record_" + name;
+#ifdef _WIN32
+  std::system(("rmdir /s /q \"" + dir + "\" >nul 2>&1").c_str());
+  CreateDirectoryA(dir.c_str(), nullptr);
+  return dir + "\\";
+#else
+  std::system(("rm -rf '" + dir + "'").c_str());
+  mkdir(dir.c_str(), 0755);
+  return dir + "/";
+#endif
+}
+
+#ifndef _WIN32
+std::string RunCommand(const std::string& command) {
+  std::string out;
+  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+  if (!pipe) return out;
+  std::array<char, 4096> buffer;
+  std::size_t n;
+  while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe.get())) > 0) out.append(buffer.data(), n);
+  while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+  return out;
+}
+
+std::string Probe(const std::string& file, const std::string& stream, const std::string& entry, bool count) {
+  return RunCommand("ffprobe -v error " + std::string(count ? "-count_packets " : "") + "-select_streams " + stream +
+                    " -show_entries " + entry + " -of default=noprint_wrappers=1:nokey=1 '" + file + "'");
+}
+
+Bytes DecodedAudio(const std::string& file) {
+  const std::string raw = file + ".pcm";
+  std::remove(raw.c_str());
+  if (std::system(("ffmpeg -v error -i '" + file + "' -map 0:a -f s16le -ac 1 -ar 8000 '" + raw + "'").c_str()) != 0)
+    return {};
+  Bytes data = ReadWholeFile(raw);
+  std::remove(raw.c_str());
+  return data;
+}
+
+bool DjpegLuma(const std::string& jpegFile, std::vector<std::uint8_t>& luma, int& width, int& height) {
+  const std::string pgm = jpegFile + ".pgm";
+  if (std::system(("djpeg -grayscale -pnm -outfile '" + pgm + "' '" + jpegFile + "' 2>/dev/null").c_str()) != 0)
+    return false;
+  const Bytes data = ReadWholeFile(pgm);
+  std::remove(pgm.c_str());
+  int maxval = 0;
+  int used = 0;
+  const std::string header(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(data.size(), 64)));
+  if (std::sscanf(header.c_str(), "P5 %d %d %d%n", &width, &height, &maxval, &used) != 3) return false;
+  const std::size_t at = static_cast<std::size_t>(used) + 1;
+  if (data.size() < at + static_cast<std::size_t>(width) * height) return false;
+  luma.assign(data.begin() + static_cast<std::ptrdiff_t>(at), data.begin() + static_cast<std::ptrdiff_t>(at) + width * height);
+  return true;
+}
+#endif
+
+}  // namespace corvane::test

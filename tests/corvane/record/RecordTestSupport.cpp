@@ -53,6 +53,57 @@ std::string ReadStamp(const std::vector<std::uint8_t>& luma, int width, int heig
   return text;
 }
 
+namespace {
+std::uint32_t Le32(const Bytes& b, std::size_t at) {
+  return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (std::uint32_t{b[at + 3]} << 24);
+}
+std::string Fourcc(const Bytes& b, std::size_t at) { return std::string(reinterpret_cast<const char*>(&b[at]), 4); }
+}  // namespace
+
+AviInfo ReadAvi(const Bytes& b) {
+  AviInfo info;
+  if (b.size() < 12 || Fourcc(b, 0) != "RIFF" || Fourcc(b, 8) != "AVI " || Le32(b, 4) != b.size() - 8) return info;
+  std::size_t moviTag = 0;
+  // Chunks at the top level and inside lists, in file order.
+  std::vector<std::pair<std::size_t, std::size_t>> spans = {{12, b.size()}};
+  while (!spans.empty()) {
+    auto [at, end] = spans.back();
+    spans.pop_back();
+    std::vector<std::pair<std::size_t, std::size_t>> lists;
+    while (at + 8 <= end) {
+      const std::string id = Fourcc(b, at);
+      const std::uint32_t size = Le32(b, at + 4);
+      if (at + 8 + size > end) return info;
+      if (id == "LIST") {
+        if (Fourcc(b, at + 8) == "movi") moviTag = at + 8;
+        else lists.push_back({at + 12, at + 8 + size});
+      } else if (id == "strh") {
+        AviStreamInfo s;
+        s.type = Fourcc(b, at + 8);
+        s.start = Le32(b, at + 8 + 28);
+        s.length = Le32(b, at + 8 + 32);
+        info.streams.push_back(s);
+      } else if (id == "strf" && !info.streams.empty() && info.streams.back().type == "vids") {
+        info.streams.back().width = static_cast<int>(Le32(b, at + 8 + 4));
+        info.streams.back().height = static_cast<int>(Le32(b, at + 8 + 8));
+      } else if (id == "idx1") {
+        for (std::size_t e = at + 8; e + 16 <= at + 8 + size; e += 16) {
+          AviIndexEntry entry{Fourcc(b, e), Le32(b, e + 4), Le32(b, e + 12), {}};
+          const std::size_t chunk = moviTag + Le32(b, e + 8);
+          if (chunk + 8 + entry.size > b.size() || Fourcc(b, chunk) != entry.id) return info;
+          entry.data.assign(b.begin() + static_cast<std::ptrdiff_t>(chunk + 8),
+                            b.begin() + static_cast<std::ptrdiff_t>(chunk + 8 + entry.size));
+          info.index.push_back(std::move(entry));
+        }
+      }
+      at += 8 + size + (size & 1);
+    }
+    for (auto it = lists.rbegin(); it != lists.rend(); ++it) spans.push_back(*it);
+  }
+  info.ok = moviTag != 0;
+  return info;
+}
+
 std::string ScratchFolder(const std::string& name) {
   std::string dir = ::testing::TempDir() + "corvane_record_" + name;
 #ifdef _WIN32

@@ -8,11 +8,16 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <set>
 #include <ctime>
 #include <string>
 #include <vector>
 
 #include "corvane/media/JpegEncoder.h"
+#include "corvane/record/RecordFile.h"
 
 namespace corvane::test {
 
@@ -74,6 +79,66 @@ inline bool Exists(const std::string& path) {
   }
   return false;
 }
+
+// What a test reads back from an AVI file in memory: its streams in order and its index.
+struct AviStreamInfo {
+  std::string type;  // "vids" or "auds"
+  std::uint32_t start = 0;
+  std::uint32_t length = 0;
+  int width = 0;
+  int height = 0;
+};
+struct AviIndexEntry {
+  std::string id;
+  std::uint32_t flags = 0;
+  std::uint32_t size = 0;
+  Bytes data;
+};
+struct AviInfo {
+  bool ok = false;
+  std::vector<AviStreamInfo> streams;
+  std::vector<AviIndexEntry> index;
+  // The data of the key-frame entries of a chunk id, in order.
+  std::vector<Bytes> Samples(const std::string& id) const {
+    std::vector<Bytes> out;
+    for (const AviIndexEntry& e : index)
+      if (e.id == id && e.flags) out.push_back(e.data);
+    return out;
+  }
+};
+AviInfo ReadAvi(const Bytes& file);
+
+// Files in memory, by name. Names in `taken` exist already; names in `refused` cannot be created.
+class MemoryFiles : public FileCreator {
+ public:
+  std::map<std::string, Bytes> files;
+  std::set<std::string> taken;
+  std::set<std::string> refused;
+  std::vector<std::string> created;  // in order
+
+  CreateResult CreateNew(const std::string& path, std::unique_ptr<OutputFile>& file) override {
+    if (refused.count(path)) return CreateResult::Failed;
+    if (taken.count(path) || files.count(path)) return CreateResult::Exists;
+    created.push_back(path);
+    file = std::make_unique<File>(files[path]);
+    return CreateResult::Created;
+  }
+
+ private:
+  class File : public OutputFile {
+   public:
+    explicit File(Bytes& bytes) : bytes_(bytes) {}
+    bool WriteAt(std::uint64_t offset, const void* data, std::size_t size) override {
+      if (bytes_.size() < offset + size) bytes_.resize(offset + size);
+      if (size) std::memcpy(&bytes_[offset], data, size);
+      return true;
+    }
+    bool Close() override { return true; }
+
+   private:
+    Bytes& bytes_;
+  };
+};
 
 // A fresh scratch folder for one test, with a trailing separator.
 std::string ScratchFolder(const std::string& name);

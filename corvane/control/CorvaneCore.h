@@ -57,6 +57,9 @@ class CorvaneCore {
   template <BlockKind K>
   std::int16_t PostBlockCopy(unsigned message, const BlockImage<K>& block);
   std::int16_t StartRecordDialog();
+  std::int16_t StartRecord3(const std::string& folder);
+  std::int16_t StartRecording(const std::string& path, bool scriptChosen);
+  bool InsideRecordFolders(const std::string& path);
   std::int16_t Photo(bool ask, const std::string& path);
   std::int16_t Upgrade(unsigned message);
   std::int16_t SetFolder(bool alarm);

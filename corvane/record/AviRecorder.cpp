@@ -12,14 +12,6 @@ constexpr unsigned kLargestPartTries = 10000;  // names taken by other files tha
 
 }  // namespace
 
-bool RecordBaseName(const std::string& path, std::string& base) {
-  const std::size_t slash = path.find_last_of("\\/:");
-  const std::size_t nameAt = slash == std::string::npos ? 0 : slash + 1;
-  const std::size_t dot = path.find_last_of('.');
-  base = (dot != std::string::npos && dot >= nameAt) ? path.substr(0, dot) : path;
-  return base.size() > nameAt;
-}
-
 std::string PartFileName(const std::string& base, unsigned counter) {
   if (counter == 0) return base + ".Avi";
   char suffix[24];

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "corvane/control/PathRules.h"
 #include "corvane/record/AviWriter.h"
 #include "corvane/record/RecordFile.h"
 
@@ -21,9 +22,6 @@ struct RecordLimits {
   std::uint32_t largestJump = 1000;         // time-stamp units (10 ms) a stream may move forward
 };
 
-// The base name of a recording: the path without its extension when its last component has a
-// dot, else the whole path. False when the file name would be empty.
-bool RecordBaseName(const std::string& path, std::string& base);
 // The file name of part `counter` of a recording.
 std::string PartFileName(const std::string& base, unsigned counter);
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "corvane/record/CameraTime.h"
+#include "corvane/control/CameraTime.h"
 
 namespace corvane {
 

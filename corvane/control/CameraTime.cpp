@@ -1,4 +1,4 @@
-#include "corvane/record/CameraTime.h"
+#include "corvane/control/CameraTime.h"
 
 #include <cstdio>
 

@@ -76,6 +76,8 @@ struct ControlState {
     std::lock_guard<std::mutex> lock(FrameLock);
     return DefaultFileName;
   }
+  // For a caller that holds FrameLock already (the painting).
+  const std::string& DefaultFileNameLocked() const { return DefaultFileName; }
   void SetDefaultFileName(std::string name) {
     std::lock_guard<std::mutex> lock(FrameLock);
     DefaultFileName = std::move(name);

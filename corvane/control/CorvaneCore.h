@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "corvane/control/AutoValue.h"
@@ -25,6 +26,8 @@ class CorvaneCore {
   explicit CorvaneCore(ControlHost& host) : host_(host) {}
 
   ControlState& State() { return state_; }
+  // The state as the worker threads hold it: they may outlive the control by a bounded wait.
+  std::shared_ptr<ControlState> SharedState() const { return sharedState_; }
 
   // Handles one window message posted by a worker. Returns false for a number that has no
   // handler. Heap objects carried by the message are freed in every case.
@@ -74,7 +77,8 @@ class CorvaneCore {
   void PutBlockField(int dispid, const AutoValue& value, bool& handled);
 
   ControlHost& host_;
-  ControlState state_;
+  std::shared_ptr<ControlState> sharedState_ = std::make_shared<ControlState>();
+  ControlState& state_ = *sharedState_;
 };
 
 // Sign-extends the low 16 bits of a message parameter.

@@ -10,6 +10,8 @@
 #include "corvane/control/ControlHost.h"
 #include "corvane/control/CorvaneCore.h"
 #include "corvane/control/OleControl.h"
+#include "corvane/control/PtzGrid.h"
+#include "corvane/control/VideoPainter.h"
 #include "corvane/control/WorkerThread.h"
 
 namespace corvane {
@@ -66,6 +68,7 @@ class CCorvaneCtrl : public COleControl, public ControlHost {
   int AskFolder(std::string& path) override;
   bool WriteFolderKey(const char* keyName, const std::string& path) override;
   bool WriteWholeFile(const std::string& path, const std::string& bytes) override;
+  bool PathInsideFolder(const std::string& path, const std::string& folder) override;
 
  private:
   struct Session {
@@ -81,11 +84,18 @@ class CCorvaneCtrl : public COleControl, public ControlHost {
   void ReadRecordFolders();
   void ProbeProtectedMode();
   void DrainWindowQueue();
+  // The video window's mouse input (PTZ grid, focus, full screen); true when the message is not
+  // to be passed on to default handling.
+  bool HandleVideoInput(UINT message, WPARAM wParam, LPARAM lParam);
+  void ToggleFullScreen();
 
   CorvaneCore core_;
   HCURSOR PtzCursors[8] = {};
   bool windowsSocketsStarted_ = false;
-  void* drawDib_ = nullptr;  // DrawDib context
+  std::shared_ptr<VideoPainter> painter_;  // shared with the media thread
+  PtzPress ptzPress_;
+  HWND SavedParent = nullptr;  // kept while in full screen
+  WINDOWPLACEMENT SavedPlacement = {};
   std::unique_ptr<Session> monitor_;
   std::unique_ptr<Session> management_;
   WorkerThread media_{Receiver::Media};

@@ -176,8 +176,15 @@ HRESULT TestContainer::Create(const wchar_t* progId, REFIID eventIid) {
   CLSID clsid;
   HRESULT hr = CLSIDFromProgID(progId, &clsid);
   if (FAILED(hr)) return hr;
-  hr = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IOleObject, reinterpret_cast<void**>(&object_));
+  IOleObject* object = nullptr;
+  hr = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IOleObject, reinterpret_cast<void**>(&object));
   if (FAILED(hr)) return hr;
+  return Create(object, eventIid);
+}
+
+HRESULT TestContainer::Create(IOleObject* object, REFIID eventIid) {
+  object_ = object;
+  HRESULT hr = S_OK;
   DWORD misc = 0;
   object_->GetMiscStatus(DVASPECT_CONTENT, &misc);
   if (misc & OLEMISC_SETCLIENTSITEFIRST) object_->SetClientSite(site_);

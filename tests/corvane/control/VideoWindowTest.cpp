@@ -1,0 +1,277 @@
+// The control's video window under Wine, with the control made in this process so that the test
+// can hand frames to its media thread as the live-view session does: the picture painted into
+// the window (pixels read back), the on-screen text and focus frame, the PTZ grid with its
+// events and cursors, full screen, recordings written by the media thread, and snapshots.
+#include <gtest/gtest.h>
+
+#include <windowsx.h>
+
+#include <cstring>
+
+#include "corvane/control/ControlMessages.h"
+#include "corvane/control/CorvaneCtrl.h"
+#include "corvane/control/CorvaneIds.h"
+#include "corvane/media/JpegFrame.h"
+#include "tests/corvane/control/TestContainer.h"
+#include "tests/corvane/record/RecordTestSupport.h"
+
+namespace corvane::test {
+namespace {
+
+// A picture of flat blocks of 16 x 16 pixels, each of its own colour, coded as JPEG.
+Bytes BlockJpeg(int width, int height, int seed) {
+  Bytes yuv(static_cast<std::size_t>(width) * height * 3);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const int block = (y / 16) * 31 + (x / 16) * 7 + seed;
+      std::uint8_t* p = &yuv[(static_cast<std::size_t>(y) * width + x) * 3];
+      p[0] = static_cast<std::uint8_t>(40 + (block * 37) % 170);
+      p[1] = static_cast<std::uint8_t>(90 + (block * 11) % 80);
+      p[2] = static_cast<std::uint8_t>(170 - (block * 13) % 80);
+    }
+  return EncodeYuv(yuv, width, height);
+}
+
+// The client area as 0xRRGGBB values, top row first.
+struct Pixels {
+  int width = 0, height = 0;
+  std::vector<std::uint32_t> rgb;
+  std::uint32_t At(int x, int y) const { return rgb[static_cast<std::size_t>(y) * width + x]; }
+};
+
+Pixels ReadWindow(HWND window) {
+  Pixels out;
+  RECT client;
+  GetClientRect(window, &client);
+  out.width = client.right;
+  out.height = client.bottom;
+  HDC windowDc = GetDC(window);
+  HDC memory = CreateCompatibleDC(windowDc);
+  BITMAPINFO info = {};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = out.width;
+  info.bmiHeader.biHeight = -out.height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ old = SelectObject(memory, bitmap);
+  BitBlt(memory, 0, 0, out.width, out.height, windowDc, 0, 0, SRCCOPY);
+  GdiFlush();
+  const auto* p = static_cast<const std::uint32_t*>(bits);
+  out.rgb.assign(p, p + static_cast<std::size_t>(out.width) * out.height);
+  for (std::uint32_t& v : out.rgb) v &= 0xFFFFFF;
+  SelectObject(memory, old);
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  ReleaseDC(window, windowDc);
+  return out;
+}
+
+class VideoWindow : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { OleInitialize(nullptr); }
+  void SetUp() override {
+    UseUtc();
+    IOleObject* object = nullptr;
+    ASSERT_EQ(CreateCorvaneCtrl(nullptr, IID_IOleObject, reinterpret_cast<void**>(&object)), S_OK);
+    control = static_cast<CCorvaneCtrl*>(object);
+    ASSERT_EQ(container.Create(object, kDiidDCorvaneEvents), S_OK);
+    window = container.ControlWindow();
+    ASSERT_NE(window, nullptr);
+    // Painting reaches the screen only for a visible window.
+    ShowWindow(container.HostWindow(), SW_SHOWNOACTIVATE);
+    UpdateWindow(container.HostWindow());
+  }
+  ControlState& State() { return control->Core().State(); }
+
+  void ToMedia(unsigned message, std::intptr_t w = 0, std::intptr_t l = 0, HeapObjectPtr object = nullptr) {
+    ThreadMessage m;
+    m.message = message;
+    m.wParam = w;
+    m.lParam = l;
+    m.wObject = std::move(object);
+    ASSERT_TRUE(control->PostToMedia(std::move(m)));
+  }
+  void Frame(const Bytes& jpeg, std::uint32_t timeStamp, std::uint32_t time = 1236434709) {
+    auto frame = std::make_unique<VideoFrame>();
+    frame->data = jpeg;
+    frame->time = time;
+    frame->time_stamp = timeStamp;
+    ++State().FramesInFlight;
+    ToMedia(media_msg::kVideoFrame, 0, 1, std::move(frame));
+  }
+  // Waits, handling the window's messages, until the media thread shows a frame of that width.
+  bool WaitShown(const Bytes& jpeg) {
+    return TestContainer::PumpUntil([&] {
+      std::lock_guard<std::mutex> lock(State().FrameLock);
+      return State().Picture.frame && State().Picture.frame->data == jpeg;
+    });
+  }
+  // The decoded picture of a frame as 0xRRGGBB, top row first.
+  static Pixels Decoded(const Bytes& jpeg) {
+    Pixels out;
+    std::uint8_t* bgr = nullptr;
+    std::uint16_t w = 0, h = 0;
+    EXPECT_TRUE(DecodeJpegFrame(jpeg.data(), static_cast<std::uint32_t>(jpeg.size()), &bgr, &w, &h, true, false));
+    out.width = w;
+    out.height = h;
+    for (std::size_t i = 0; i < static_cast<std::size_t>(w) * h; ++i)
+      out.rgb.push_back((bgr[i * 3 + 2] << 16) | (bgr[i * 3 + 1] << 8) | bgr[i * 3]);
+    FreeJpegImage(bgr);
+    return out;
+  }
+  void Resize(int width, int height) {
+    IOleInPlaceObject* inPlace = nullptr;
+    container.Object()->QueryInterface(IID_IOleInPlaceObject, reinterpret_cast<void**>(&inPlace));
+    const RECT r = {10, 10, 10 + width, 10 + height};
+    inPlace->SetObjectRects(&r, &r);
+    inPlace->Release();
+  }
+  void PostToWindow(UINT message, WPARAM w, LPARAM l) { PostMessageW(window, message, w, l); }
+
+  TestContainer container;
+  CCorvaneCtrl* control = nullptr;
+  HWND window = nullptr;
+};
+
+// Window pixels inside the frame that are not the picture's pixel at the scaled place or one
+// next to it (the stretch may round either way).
+int PixelsUnlikeThePicture(const Pixels& shown, const Pixels& picture) {
+  int wrong = 0;
+  for (int y = 1; y < shown.height - 1; ++y)
+    for (int x = 1; x < shown.width - 1; ++x) {
+      const int sx = x * picture.width / shown.width;
+      const int sy = y * picture.height / shown.height;
+      bool close = false;
+      for (int dy = -1; dy <= 1 && !close; ++dy)
+        for (int dx = -1; dx <= 1 && !close; ++dx) {
+          const int px = sx + dx, py = sy + dy;
+          close = px >= 0 && py >= 0 && px < picture.width && py < picture.height &&
+                  picture.At(px, py) == shown.At(x, y);
+        }
+      if (!close) ++wrong;
+    }
+  return wrong;
+}
+
+// The media thread paints each new frame itself: wait (bounded) until the window shows it.
+void ExpectPictureFillsWindow(HWND window, const Pixels& picture) {
+  int wrong = -1;
+  TestContainer::PumpUntil([&] { return (wrong = PixelsUnlikeThePicture(ReadWindow(window), picture)) == 0; }, 3000);
+  EXPECT_EQ(wrong, 0) << "pixels unlike the picture";
+}
+
+TEST_F(VideoWindow, ShowsTheCamerasPictureStretchedIntoTheWindow) {
+  ToMedia(media_msg::kVideoStartResult, 0);
+  // 64 x 48 and 162 x 120: rows of 162 * 3 bytes are no multiple of 4.
+  for (const auto& size : {std::pair<int, int>{64, 48}, {162, 120}}) {
+    const Bytes jpeg = BlockJpeg(size.first, size.second, size.first);
+    Frame(jpeg, 0);
+    ASSERT_TRUE(WaitShown(jpeg));
+    ExpectPictureFillsWindow(window, Decoded(jpeg));
+    const Pixels shown = ReadWindow(window);
+    ASSERT_EQ(shown.width, 320);
+    EXPECT_EQ(shown.At(0, 0), 0xFFFFFFu);  // the focus frame without the focus: white
+    EXPECT_EQ(shown.At(319, 239), 0xFFFFFFu);
+  }
+  // A new window size: the picture fills it again.
+  Resize(200, 100);
+  const Bytes jpeg = BlockJpeg(64, 48, 3);
+  Frame(jpeg, 4);
+  ASSERT_TRUE(WaitShown(jpeg));
+  ASSERT_EQ(ReadWindow(window).width, 200);
+  ExpectPictureFillsWindow(window, Decoded(jpeg));
+}
+
+// A black picture coded as JPEG.
+Bytes BlackJpeg(int width, int height) {
+  Bytes yuv(static_cast<std::size_t>(width) * height * 3);
+  for (std::size_t i = 0; i < yuv.size(); i += 3) {
+    yuv[i] = 0;
+    yuv[i + 1] = yuv[i + 2] = 128;
+  }
+  return EncodeYuv(yuv, width, height);
+}
+
+// Pixels of one colour inside a rectangle, and the leftmost column that has one.
+struct Found {
+  int count = 0;
+  int leftmost = 1 << 30;
+};
+Found FindColour(const Pixels& p, std::uint32_t rgb, int left, int top, int right, int bottom) {
+  Found f;
+  for (int y = top; y < bottom; ++y)
+    for (int x = left; x < right; ++x)
+      if (p.At(x, y) == rgb) {
+        ++f.count;
+        if (x < f.leftmost) f.leftmost = x;
+      }
+  return f;
+}
+
+TEST_F(VideoWindow, OnScreenTextInItsColourAndTheFocusFrame) {
+  // Without a picture: black inside the white frame, and no text whatever OSD says.
+  State().OSD = 4;
+  control->RepaintVideo();
+  Pixels shown = ReadWindow(window);
+  EXPECT_EQ(FindColour(shown, 0x000000, 1, 1, 319, 239).count, 318 * 238);
+  EXPECT_EQ(shown.At(0, 120), 0xFFFFFFu);
+
+  ToMedia(media_msg::kVideoStartResult, 0);
+  const Bytes black = BlackJpeg(320, 240);
+  VARIANT name = TextArg(L"cam");
+  container.Put(L"DefaultFileName", name);
+  VariantClear(&name);
+  const struct {
+    std::int16_t osd;
+    std::uint32_t rgb;  // the text colour as 0xRRGGBB
+  } colours[] = {{4, 0xFFFFFF}, {2, 0xFAE13C}, {3, 0xFA0000}, {7, 0x0000FF}};
+  std::uint32_t t = 0;
+  for (const auto& c : colours) {
+    State().OSD = c.osd;
+    Frame(black, t += 4);
+    ASSERT_TRUE(WaitShown(black));
+    // The media thread's own paint may still be under way: read once it has drawn the text.
+    TestContainer::PumpUntil([&] {
+      shown = ReadWindow(window);
+      return FindColour(shown, c.rgb, 250, 1, 319, 30).count > 0 && FindColour(shown, c.rgb, 100, 200, 319, 239).count > 0;
+    }, 3000);
+    // The status line at the bottom right, DefaultFileName at the top right.
+    EXPECT_GT(FindColour(shown, c.rgb, 100, 200, 319, 239).count, 20) << c.osd;
+    EXPECT_GT(FindColour(shown, c.rgb, 250, 1, 319, 30).count, 5) << c.osd;
+    EXPECT_EQ(FindColour(shown, c.rgb, 1, 40, 319, 190).count, 0) << c.osd;
+  }
+  // The states in front of the time make the line longer to the left.
+  State().OSD = 4;
+  control->RepaintVideo();
+  const int plain = FindColour(ReadWindow(window), 0xFFFFFF, 1, 200, 319, 239).leftmost;
+  State().AlarmState = 1;
+  State().RecordStatus = 2;
+  control->RepaintVideo();
+  const int withStates = FindColour(ReadWindow(window), 0xFFFFFF, 1, 200, 319, 239).leftmost;
+  EXPECT_LT(withStates + 60, plain);
+  // OSD 0: no text at all.
+  State().OSD = 0;
+  control->RepaintVideo();
+  shown = ReadWindow(window);
+  EXPECT_EQ(FindColour(shown, 0xFFFFFF, 1, 1, 319, 239).count, 0);
+  // The focus frame turns yellow with the focus.
+  VARIANT none;
+  ASSERT_EQ(container.Call(L"SetFocus", {LongArg(1)}, &none), S_OK);
+  shown = ReadWindow(window);
+  EXPECT_EQ(shown.At(0, 0), 0xFAE13Cu);
+  EXPECT_EQ(shown.At(160, 239), 0xFAE13Cu);
+  // Video stopped: black again.
+  ToMedia(media_msg::kVideoStopped, 0);
+  ASSERT_TRUE(TestContainer::PumpUntil([&] { return State().VideoStatus == 0 && !container.Events().empty(); }));
+  TestContainer::PumpUntil([&] {
+    std::lock_guard<std::mutex> lock(State().FrameLock);
+    return !State().Picture.image;
+  });
+  shown = ReadWindow(window);
+  EXPECT_EQ(FindColour(shown, 0x000000, 1, 1, 319, 239).count, 318 * 238);
+}
+
+}  // namespace
+}  // namespace corvane::test

@@ -273,5 +273,102 @@ TEST_F(VideoWindow, OnScreenTextInItsColourAndTheFocusFrame) {
   EXPECT_EQ(FindColour(shown, 0x000000, 1, 1, 319, 239).count, 318 * 238);
 }
 
+LPARAM Point(int x, int y) { return MAKELPARAM(x, y); }
+
+std::vector<std::wstring> PtzEvents(const std::vector<ReceivedEvent>& events) {
+  std::vector<std::wstring> out;
+  for (const ReceivedEvent& e : events)
+    out.push_back(e.dispid == 20 ? L"focus" : e.dispid == 28 ? L"ptz " + e.args.at(0) : L"other");
+  return out;
+}
+
+TEST_F(VideoWindow, PtzGridFiresDirectionsAndStopsAndShowsArrows) {
+  Resize(300, 240);
+  // The grid needs PTZOnScreen, its own switch (right double-click) and a connected live view.
+  PostToWindow(1025, 0, 1);
+  TestContainer::PumpUntil([&] { return State().MonitorStatus == 2; });
+  container.Put(L"PTZOnScreen", ShortArg(1));
+  container.Events().clear();
+  auto press = [&](int x, int y) {
+    SendMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, Point(x, y));
+    SendMessageW(window, WM_LBUTTONUP, 0, Point(x, y));
+  };
+  press(50, 50);  // grid switched off: focus only
+  EXPECT_EQ(PtzEvents(container.Events()), std::vector<std::wstring>{L"focus"});
+  SendMessageW(window, WM_RBUTTONDBLCLK, MK_RBUTTON, Point(10, 10));
+  ASSERT_EQ(State().PtzGridActive.load(), 1);
+  container.Events().clear();
+  SetCursor(LoadCursorW(nullptr, MAKEINTRESOURCEW(32512)));  // the standard arrow
+  const HCURSOR standard = GetCursor();
+  SendMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, Point(50, 50));
+  const HCURSOR upLeft = GetCursor();
+  SendMessageW(window, WM_LBUTTONUP, 0, Point(50, 50));
+  press(150, 120);  // centre: no direction, the release still stops, the cursor stays
+  EXPECT_EQ(GetCursor(), upLeft);
+  press(100, 50);   // on the line x = w3: no cell
+  SendMessageW(window, WM_MOUSEMOVE, 0, Point(250, 200));  // cell 9: its arrow, no event
+  const HCURSOR downRight = GetCursor();
+  EXPECT_EQ(PtzEvents(container.Events()),
+            (std::vector<std::wstring>{L"ptz s:1", L"focus", L"ptz s:0", L"focus", L"ptz s:0", L"focus", L"ptz s:0"}));
+  EXPECT_NE(upLeft, standard);
+  EXPECT_NE(upLeft, nullptr);
+  EXPECT_NE(downRight, upLeft);
+  EXPECT_NE(downRight, nullptr);
+
+  // A press that told a direction is followed by the stop when the capture goes elsewhere, and
+  // when the live view ends before the release.
+  container.Events().clear();
+  SendMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, Point(250, 50));
+  SetCapture(container.HostWindow());
+  ReleaseCapture();
+  SendMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, Point(50, 200));
+  PostToWindow(1026, 0, 0);
+  TestContainer::PumpUntil([&] { return State().MonitorStatus == 0; });
+  SendMessageW(window, WM_LBUTTONUP, 0, Point(50, 200));
+  EXPECT_EQ(PtzEvents(container.Events()), (std::vector<std::wstring>{L"ptz s:3", L"focus", L"ptz s:0", L"ptz s:7",
+                                                                       L"focus", L"other", L"ptz s:0"}));
+  // Grid not live any more: presses give the focus only, releases nothing.
+  container.Events().clear();
+  press(50, 50);
+  EXPECT_EQ(PtzEvents(container.Events()), std::vector<std::wstring>{L"focus"});
+}
+
+TEST_F(VideoWindow, DoubleClickSwitchesFullScreenAndBack) {
+  RECT before;
+  GetWindowRect(window, &before);
+  const LONG_PTR styleBefore = GetWindowLongPtrW(window, GWL_STYLE);
+  SendMessageW(window, WM_LBUTTONDBLCLK, MK_LBUTTON, Point(5, 5));
+  EXPECT_EQ(State().InFullScreen.load(), 1);
+  EXPECT_EQ(GetAncestor(window, GA_PARENT), GetDesktopWindow());
+  EXPECT_TRUE(GetWindowLongPtrW(window, GWL_STYLE) & WS_POPUP);
+  EXPECT_FALSE(GetWindowLongPtrW(window, GWL_STYLE) & WS_CHILD);
+  EXPECT_TRUE(GetWindowLongPtrW(window, GWL_EXSTYLE) & WS_EX_TOPMOST);
+  RECT full;
+  GetWindowRect(window, &full);
+  EXPECT_EQ(full.left, 0);
+  EXPECT_EQ(full.top, 0);
+  EXPECT_EQ(full.right, GetSystemMetrics(SM_CXSCREEN));
+  EXPECT_EQ(full.bottom, GetSystemMetrics(SM_CYSCREEN));
+  SendMessageW(window, WM_LBUTTONDBLCLK, MK_LBUTTON, Point(5, 5));
+  EXPECT_EQ(State().InFullScreen.load(), 0);
+  EXPECT_EQ(GetParent(window), container.HostWindow());
+  EXPECT_EQ(GetWindowLongPtrW(window, GWL_STYLE), styleBefore);
+  EXPECT_FALSE(GetWindowLongPtrW(window, GWL_EXSTYLE) & WS_EX_TOPMOST);
+  RECT after;
+  GetWindowRect(window, &after);
+  EXPECT_TRUE(EqualRect(&before, &after));
+  // Locked: nothing happens.
+  container.Put(L"FullScreenEnabled", BoolArg(true));
+  SendMessageW(window, WM_LBUTTONDBLCLK, MK_LBUTTON, Point(5, 5));
+  EXPECT_EQ(State().InFullScreen.load(), 0);
+  EXPECT_EQ(GetParent(window), container.HostWindow());
+  // The control can be destroyed while in full screen.
+  container.Put(L"FullScreenEnabled", BoolArg(false));
+  SendMessageW(window, WM_LBUTTONDBLCLK, MK_LBUTTON, Point(5, 5));
+  EXPECT_EQ(State().InFullScreen.load(), 1);
+  container.Destroy();
+  EXPECT_FALSE(IsWindow(window));
+}
+
 }  // namespace
 }  // namespace corvane::test

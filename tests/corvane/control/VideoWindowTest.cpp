@@ -370,5 +370,160 @@ TEST_F(VideoWindow, DoubleClickSwitchesFullScreenAndBack) {
   EXPECT_FALSE(IsWindow(window));
 }
 
+// A fresh folder under the temporary folder, without a trailing separator.
+std::string FreshFolder(const std::string& name) {
+  char temp[MAX_PATH];
+  GetTempPathA(MAX_PATH, temp);
+  const std::string folder = std::string(temp) + "corvane_window_" + name;
+  std::system(("rmdir /s /q \"" + folder + "\" >nul 2>&1").c_str());
+  CreateDirectoryA(folder.c_str(), nullptr);
+  return folder;
+}
+
+// Makes a folder link. Wine's own link call does not make one, so under Wine the link is a Unix
+// symbolic link made with ln, which Wine follows as Windows follows a link.
+bool MakeFolderLink(const std::string& link, const std::string& target) {
+  using UnixName = char*(CDECL*)(LPCWSTR);
+  auto unixName = reinterpret_cast<UnixName>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+  const std::wstring wideLink(link.begin(), link.end()), wideTarget(target.begin(), target.end());
+  if (!unixName) return CreateSymbolicLinkW(wideLink.c_str(), wideTarget.c_str(), SYMBOLIC_LINK_FLAG_DIRECTORY);
+  char* unixLink = unixName(wideLink.c_str());
+  char* unixTarget = unixName(wideTarget.c_str());
+  if (!unixLink || !unixTarget) return false;
+  std::string command = std::string("Z:\\bin\\ln -s ") + unixTarget + " " + unixLink;
+  HeapFree(GetProcessHeap(), 0, unixLink);
+  HeapFree(GetProcessHeap(), 0, unixTarget);
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process = {};
+  if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+    return false;
+  WaitForSingleObject(process.hProcess, 10000);
+  CloseHandle(process.hProcess);
+  CloseHandle(process.hThread);
+  return TestContainer::PumpUntil([&] { return GetFileAttributesA(link.c_str()) != INVALID_FILE_ATTRIBUTES; }, 5000);
+}
+
+class Recording : public VideoWindow {
+ protected:
+  void SetUp() override {
+    VideoWindow::SetUp();
+    folder = FreshFolder("rec");
+    outside = FreshFolder("outside");
+    State().RecordPath = folder;
+    State().AlarmRecordPath = FreshFolder("alarm");
+    ToMedia(media_msg::kVideoStartResult, 0);
+    ToMedia(media_msg::kAudioStartResult, 0);
+    ASSERT_TRUE(TestContainer::PumpUntil([&] { return State().VideoStatus == 2 && State().AudioStatus == 2; }));
+    container.Events().clear();
+  }
+  short CallShort(const wchar_t* name, std::vector<VARIANT> args = {}) {
+    VARIANT result;
+    EXPECT_EQ(container.Call(name, std::move(args), &result), S_OK) << name;
+    return V_I2(&result);
+  }
+  short CallWithPath(const wchar_t* name, const std::string& path) {
+    VARIANT arg = TextArg(std::wstring(path.begin(), path.end()).c_str());
+    const short r = CallShort(name, {arg});
+    VariantClear(&arg);
+    return r;
+  }
+  bool WaitEvent(DISPID id) {
+    return TestContainer::PumpUntil([&] {
+      for (const ReceivedEvent& e : container.Events())
+        if (e.dispid == id) return true;
+      return false;
+    });
+  }
+  void Audio(std::uint32_t timeStamp) {
+    auto frame = std::make_unique<AudioFrame>();
+    frame->data.assign(640, 0x31);
+    frame->time_stamp = timeStamp;
+    ToMedia(media_msg::kAudioFrame, 0, 1, std::move(frame));
+  }
+
+  std::string folder, outside;
+};
+
+TEST_F(Recording, TheMediaThreadRecordsIntoPartsInsideTheRecordingFolder) {
+  ASSERT_EQ(CallWithPath(L"StartRecord2", folder + "\\cam.avi"), 0);
+  ASSERT_TRUE(WaitEvent(10));  // OnStartRecordResult
+  EXPECT_EQ(container.Events().back().args, std::vector<std::wstring>{L"s:0"});
+  EXPECT_EQ(State().RecordStatus.load(), 2);
+  std::vector<Bytes> sent;
+  for (int i = 0; i < 10; ++i) {
+    sent.push_back(BlockJpeg(64, 48, i));
+    Frame(sent.back(), 100 + 4 * i);
+    Audio(100 + 4 * i);
+  }
+  ASSERT_EQ(CallShort(L"StopRecord"), 0);
+  EXPECT_EQ(State().RecordStatus.load(), 0);
+  ASSERT_TRUE(WaitEvent(11));  // OnRecordStopped
+  EXPECT_EQ(container.Events().back().args, std::vector<std::wstring>{L"s:0"});
+  const AviInfo info = ReadAvi(ReadWholeFile(folder + "\\cam.Avi"));
+  ASSERT_TRUE(info.ok);
+  ASSERT_EQ(info.streams.size(), 2u);
+  EXPECT_EQ(info.Samples("00dc"), sent);
+  EXPECT_EQ(info.streams[1].length, 3200u);
+
+  // Recording again under the same name leaves the first file alone.
+  const Bytes first = ReadWholeFile(folder + "\\cam.Avi");
+  container.Events().clear();
+  ASSERT_EQ(CallWithPath(L"StartRecord2", folder + "\\cam.avi"), 0);
+  Frame(sent[0], 500);
+  ASSERT_EQ(CallShort(L"StopRecord"), 0);
+  ASSERT_TRUE(WaitEvent(11));
+  EXPECT_TRUE(Exists(folder + "\\cam_1.Avi"));
+  EXPECT_EQ(ReadWholeFile(folder + "\\cam.Avi"), first);
+
+  // A part that cannot be created ends the recording with a file error.
+  container.Events().clear();
+  ASSERT_EQ(CallWithPath(L"StartRecord2", folder + "\\missing\\cam.avi"), 0);
+  Frame(sent[0], 600);
+  ASSERT_TRUE(WaitEvent(11));
+  EXPECT_EQ(container.Events().back().args, std::vector<std::wstring>{L"s:-8"});
+  EXPECT_EQ(State().RecordStatus.load(), 0);
+}
+
+TEST_F(Recording, PageChosenPathsOutsideTheFoldersAreRefused) {
+  const Bytes jpeg = BlockJpeg(64, 48, 1);
+  Frame(jpeg, 0);
+  ASSERT_TRUE(WaitShown(jpeg));
+  const std::string escape = folder + "\\..\\corvane_window_outside\\x";
+  const struct {
+    std::string path;
+    short result;
+  } cases[] = {
+      {folder + "\\snap.jpg", 0},
+      {folder + "\\SUB\\..\\snap2.jpg", 0},
+      {escape + ".jpg", -8},
+      {outside + "\\snap.jpg", -8},
+      {folder + "_other\\snap.jpg", -8},
+      {folder + "\\NUL", -8},
+      {"snap.jpg", -8},
+  };
+  for (const auto& c : cases) EXPECT_EQ(CallWithPath(L"Photo2", c.path), c.result) << c.path;
+  EXPECT_EQ(ReadWholeFile(folder + "\\snap.jpg"), jpeg);
+  EXPECT_EQ(ReadWholeFile(folder + "\\snap2.jpg"), jpeg);
+  EXPECT_FALSE(Exists(escape + ".jpg"));
+  EXPECT_FALSE(Exists(outside + "\\snap.jpg"));
+  // Only a regular file is written: a folder of that name is not.
+  CreateDirectoryA((folder + "\\dir.jpg").c_str(), nullptr);
+  EXPECT_EQ(CallWithPath(L"Photo2", folder + "\\dir.jpg"), -8);
+  // Recordings: the same rule, and RecordStatus stays off.
+  EXPECT_EQ(CallWithPath(L"StartRecord2", escape + ".avi"), -8);
+  EXPECT_EQ(State().RecordStatus.load(), 0);
+  // A link inside the folder that leads outside it does not let the page out.
+  ASSERT_TRUE(MakeFolderLink(folder + "\\link", outside));
+  FILE* probe = std::fopen((outside + "\\probe").c_str(), "wb");
+  ASSERT_TRUE(probe);
+  std::fclose(probe);
+  ASSERT_TRUE(Exists(folder + "\\link\\probe"));  // the link does lead outside
+  EXPECT_EQ(CallWithPath(L"Photo2", folder + "\\link\\snap.jpg"), -8);
+  EXPECT_EQ(CallWithPath(L"StartRecord2", folder + "\\link\\cam.avi"), -8);
+  EXPECT_FALSE(Exists(outside + "\\snap.jpg"));
+}
+
 }  // namespace
 }  // namespace corvane::test

@@ -220,6 +220,29 @@ TEST(Recorder, ExistingFilesAreSkippedAndFailuresEndTheRecording) {
   EXPECT_EQ(files.created.back(), "cam_4.Avi");  // cam.Avi to cam_3.Avi exist
 }
 
+TEST(DiskFiles, AreOnlyEverCreatedNew) {
+  const std::string dir = ScratchFolder("disk");
+  DiskFileCreator disk;
+  std::unique_ptr<OutputFile> file;
+  ASSERT_EQ(disk.CreateNew(dir + "a.Avi", file), CreateResult::Created);
+  const char text[] = "written";
+  ASSERT_TRUE(file->WriteAt(3, text, 7));
+  ASSERT_TRUE(file->WriteAt(0, "abc", 3));
+  ASSERT_TRUE(file->Close());
+  EXPECT_EQ(ReadWholeFile(dir + "a.Avi"), (Bytes{'a', 'b', 'c', 'w', 'r', 'i', 't', 't', 'e', 'n'}));
+  // An existing file is neither opened nor changed.
+  EXPECT_EQ(disk.CreateNew(dir + "a.Avi", file), CreateResult::Exists);
+  EXPECT_FALSE(file);
+  EXPECT_EQ(ReadWholeFile(dir + "a.Avi").size(), 10u);
+  EXPECT_EQ(disk.CreateNew(dir + "missing" + dir.back() + "b.Avi", file), CreateResult::Failed);
+  EXPECT_EQ(disk.CreateNew("", file), CreateResult::Failed);
+#ifdef _WIN32
+  EXPECT_NE(disk.CreateNew("NUL", file), CreateResult::Created);  // a device, not a new file
+#else
+  EXPECT_NE(disk.CreateNew("/dev/null", file), CreateResult::Created);
+#endif
+}
+
 #ifndef _WIN32
 TEST(Recorder, PartsOnDiskNamedAndReadByFfprobe) {
   if (std::system("ffprobe -version >/dev/null 2>&1") != 0) GTEST_SKIP() << "ffprobe not installed";

@@ -250,7 +250,7 @@ bool CRecv_t::CheckCommand(std::int16_t* command, const char* tag) {
   if (length < static_cast<std::size_t>(kMoHeaderSize)) return false;
   const std::uint8_t* head = stream_.data() + start_;
   const std::uint32_t n = LoadU32(head + kPayloadLengthOffset);
-  if (n > kMaxPayloadLength) {
+  if (n > max_payload_) {
     too_large_ = true;
     stream_.clear();
     stream_.shrink_to_fit();

@@ -124,7 +124,8 @@ class CRecv_u : public TypedFieldReader<CRecv_u> {
 // Parses packets out of a TCP byte stream.
 class CRecv_t : public TypedFieldReader<CRecv_t> {
  public:
-  // No camera frame comes near this; a larger announced payload ends the connection.
+  // No camera frame comes near this; a larger announced payload ends the connection. A link may
+  // set a lower cap of its own (SetMaxPayloadLength).
   static constexpr std::uint32_t kMaxPayloadLength = 8u * 1024u * 1024u;
   static constexpr std::int32_t kReceiveSize = 1024;
 
@@ -136,7 +137,11 @@ class CRecv_t : public TypedFieldReader<CRecv_t> {
 
   bool CheckCommand(std::int16_t* command, const char* tag);
 
-  // True once a header announced a payload above kMaxPayloadLength. The stream is discarded and
+  // Lowers (or restores) the largest payload this parser accepts; at most kMaxPayloadLength.
+  void SetMaxPayloadLength(std::uint32_t cap) { max_payload_ = cap < kMaxPayloadLength ? cap : kMaxPayloadLength; }
+  std::uint32_t MaxPayloadLength() const { return max_payload_; }
+
+  // True once a header announced a payload above the cap (kMaxPayloadLength unless set lower). The stream is discarded and
   // CheckCommand keeps returning false: the caller must end the connection.
   bool PayloadTooLarge() const { return too_large_; }
 
@@ -159,5 +164,6 @@ class CRecv_t : public TypedFieldReader<CRecv_t> {
   std::vector<std::uint8_t> stream_;
   std::size_t start_ = 0;
   bool too_large_ = false;
+  std::uint32_t max_payload_ = kMaxPayloadLength;
   unsigned char receive_[kReceiveSize];
 };

@@ -278,7 +278,9 @@ std::int16_t CorvaneCore::WriteCommData(std::int32_t baud) {
   m.wObject = std::move(record);
   m.lObject = std::move(bytes);
   const int r = host_.PostToSession(SessionKind::Monitor, std::move(m));
+  // The next message starts from nothing: bytes it leaves unset are zero, not an earlier message's.
   state_.CommByteCount = 0;
+  std::memset(state_.CommBytes, 0, sizeof state_.CommBytes);
   return static_cast<std::int16_t>(r);
 }
 

@@ -20,6 +20,15 @@ struct ThreadMessage {
   std::intptr_t lParam = 0;
   HeapObjectPtr wObject;
   HeapObjectPtr lObject;
+
+  // The parameters as they travel: a heap object's address, or the plain value.
+  std::intptr_t PostedW() const { return wObject ? reinterpret_cast<std::intptr_t>(wObject.get()) : wParam; }
+  std::intptr_t PostedL() const { return lObject ? reinterpret_cast<std::intptr_t>(lObject.get()) : lParam; }
+  // The post succeeded: the objects belong to the receiver now.
+  void HandedOver() {
+    wObject.release();
+    lObject.release();
+  }
 };
 
 enum class SessionKind { Monitor, Management };

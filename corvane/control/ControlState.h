@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -13,18 +14,59 @@
 
 namespace corvane {
 
+// The part of a control's state that its worker threads write. It is shared by reference count,
+// so that a worker that outlives the control still writes to live memory.
+struct WorkerSharedState {
+  std::atomic<std::int32_t> AudioEnabled{0};  // 1 while the audio thread holds both sound devices
+  std::atomic<std::int16_t> Volume{0};
+  // Video frames the live-view session posted to this control's media thread and that the
+  // media thread has not taken yet (one count per control).
+  std::atomic<std::int32_t> FramesInFlight{0};
+
+  // The control's one lock and what it guards of the shared part.
+  std::mutex FrameLock;
+  ShownPicture Picture;  // under FrameLock: the picture the window shows
+
+  std::string GetDefaultFileName() {
+    std::lock_guard<std::mutex> lock(FrameLock);
+    return DefaultFileName;
+  }
+  // For a caller that holds FrameLock already (the painting).
+  const std::string& DefaultFileNameLocked() const { return DefaultFileName; }
+  void SetDefaultFileName(std::string name) {
+    std::lock_guard<std::mutex> lock(FrameLock);
+    DefaultFileName = std::move(name);
+  }
+  // The JPEG bytes of the frame now shown, copied under the lock; false when none has arrived.
+  bool CopyCurrentFrame(std::string& jpeg) {
+    std::lock_guard<std::mutex> lock(FrameLock);
+    if (!Picture.frame) return false;
+    jpeg.assign(Picture.frame->data.begin(), Picture.frame->data.end());
+    return true;
+  }
+  void SetCurrentFrame(std::string jpeg) {
+    auto frame = std::make_unique<VideoFrame>();
+    frame->data.assign(jpeg.begin(), jpeg.end());
+    std::lock_guard<std::mutex> lock(FrameLock);
+    Picture.frame = std::move(frame);
+  }
+
+ private:
+  std::string DefaultFileName;
+};
+
 struct ControlState {
+  std::shared_ptr<WorkerSharedState> Shared = std::make_shared<WorkerSharedState>();
+
   std::atomic<std::int32_t> ImageMirror{0};
   std::atomic<std::int32_t> ImageReversal{0};
   std::atomic<std::int16_t> OSD{0};
   std::atomic<std::int16_t> PTZOnScreen{0};
   std::atomic<std::int32_t> RecordOSD{0};
-  std::atomic<std::int32_t> AudioEnabled{0};  // written by the audio thread
-  std::atomic<std::int16_t> Volume{0};
+  std::atomic<std::int32_t>& AudioEnabled = Shared->AudioEnabled;  // written by the audio thread
+  std::atomic<std::int16_t>& Volume = Shared->Volume;
 
-  // Video frames the live-view session posted to this control's media thread and that the media
-  // thread has not taken yet: it sheds work when it falls behind.
-  std::atomic<std::int32_t> FramesInFlight{0};
+  std::atomic<std::int32_t>& FramesInFlight = Shared->FramesInFlight;
 
   std::atomic<std::int16_t> MonitorStatus{0};
   std::atomic<std::int16_t> ManagementStatus{0};
@@ -65,40 +107,22 @@ struct ControlState {
   std::atomic<std::int32_t> AutoRecordOnAlarm{0};
   std::atomic<std::int32_t> PtzGridActive{0};
   std::int32_t IsInProtectMode = 0;
+  // The media and audio threads' ids (0 while none runs): targets of their thread messages.
+  std::atomic<std::uint32_t> MediaThreadId{0};
+  std::atomic<std::uint32_t> AudioThreadId{0};
   std::atomic<std::uint8_t> InFullScreen{0};
   std::atomic<std::uint8_t> FullScreenEnabled{0};
 
-  // The control's one lock: the picture, the current frame and DefaultFileName.
-  std::mutex FrameLock;
-  ShownPicture Picture;  // under FrameLock
+  // The control's one lock (the picture, the current frame and DefaultFileName), in the shared
+  // part because the media thread takes it.
+  std::mutex& FrameLock = Shared->FrameLock;
+  ShownPicture& Picture = Shared->Picture;  // under FrameLock
 
-  std::string GetDefaultFileName() {
-    std::lock_guard<std::mutex> lock(FrameLock);
-    return DefaultFileName;
-  }
-  // For a caller that holds FrameLock already (the painting).
-  const std::string& DefaultFileNameLocked() const { return DefaultFileName; }
-  void SetDefaultFileName(std::string name) {
-    std::lock_guard<std::mutex> lock(FrameLock);
-    DefaultFileName = std::move(name);
-  }
-
-  // The JPEG bytes of the frame now shown, copied under the lock; false when none has arrived.
-  bool CopyCurrentFrame(std::string& jpeg) {
-    std::lock_guard<std::mutex> lock(FrameLock);
-    if (!Picture.frame) return false;
-    jpeg.assign(Picture.frame->data.begin(), Picture.frame->data.end());
-    return true;
-  }
-  void SetCurrentFrame(std::string jpeg) {
-    auto frame = std::make_unique<VideoFrame>();
-    frame->data.assign(jpeg.begin(), jpeg.end());
-    std::lock_guard<std::mutex> lock(FrameLock);
-    Picture.frame = std::move(frame);
-  }
-
- private:
-  std::string DefaultFileName;
+  std::string GetDefaultFileName() { return Shared->GetDefaultFileName(); }
+  const std::string& DefaultFileNameLocked() const { return Shared->DefaultFileNameLocked(); }
+  void SetDefaultFileName(std::string name) { Shared->SetDefaultFileName(std::move(name)); }
+  bool CopyCurrentFrame(std::string& jpeg) { return Shared->CopyCurrentFrame(jpeg); }
+  void SetCurrentFrame(std::string jpeg) { Shared->SetCurrentFrame(std::move(jpeg)); }
 };
 
 }  // namespace corvane

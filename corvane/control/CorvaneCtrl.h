@@ -9,9 +9,11 @@
 
 #include "corvane/control/ControlHost.h"
 #include "corvane/control/CorvaneCore.h"
+#include "corvane/control/MonitorSession.h"
 #include "corvane/control/OleControl.h"
 #include "corvane/control/PtzGrid.h"
 #include "corvane/control/VideoPainter.h"
+#include "corvane/control/WindowMailbox.h"
 #include "corvane/control/WorkerThread.h"
 
 namespace corvane {
@@ -80,7 +82,7 @@ class CCorvaneCtrl : public COleControl, public ControlHost {
     std::string password;
     explicit Session(SessionKind k, Receiver r) : kind(k), thread(r) {}
   };
-  Session& SessionOf(SessionKind kind) { return kind == SessionKind::Monitor ? *monitor_ : *management_; }
+  Session& SessionOf(SessionKind) { return *management_; }
   void ReadRecordFolders();
   void ProbeProtectedMode();
   void DrainWindowQueue();
@@ -92,11 +94,14 @@ class CCorvaneCtrl : public COleControl, public ControlHost {
   CorvaneCore core_;
   HCURSOR PtzCursors[8] = {};
   bool windowsSocketsStarted_ = false;
-  std::shared_ptr<VideoPainter> painter_;  // shared with the media thread
   PtzPress ptzPress_;
   HWND SavedParent = nullptr;  // kept while in full screen
   WINDOWPLACEMENT SavedPlacement = {};
-  std::unique_ptr<Session> monitor_;
+  // What the workers reach of the control, shared by reference count (made with the window).
+  std::shared_ptr<WindowMailbox> windowMailbox_;
+  std::shared_ptr<TalkFrameTarget> talkTarget_;
+  std::shared_ptr<VideoPainter> painter_;  // shared with the media thread
+  std::unique_ptr<CMonitorSession> monitor_;
   std::unique_ptr<Session> management_;
   WorkerThread media_{Receiver::Media};
   WorkerThread audio_{Receiver::Audio};

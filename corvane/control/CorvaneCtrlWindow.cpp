@@ -4,6 +4,7 @@
 #include <winsock2.h>
 #include <windows.h>
 
+#include "corvane/control/AudioThread.h"
 #include "corvane/control/ControlMessages.h"
 #include "corvane/control/CorvaneCtrl.h"
 #include "corvane/control/MediaThread.h"
@@ -14,19 +15,28 @@ namespace corvane {
 bool CCorvaneCtrl::OnCreateWindow() {
   WSADATA data;
   windowsSocketsStarted_ = WSAStartup(MAKEWORD(2, 2), &data) == 0;
-  monitor_ = std::make_unique<Session>(SessionKind::Monitor, Receiver::MonitorSession);
-  management_ = std::make_unique<Session>(SessionKind::Management, Receiver::ManagementSession);
+  ControlState& state = core_.State();
+  windowMailbox_ = std::make_shared<WindowMailbox>(ControlWindow());
+  talkTarget_ = std::make_shared<TalkFrameTarget>();
   painter_ = std::make_shared<VideoPainter>(core_.SharedState());
   painter_->Attach(ControlWindow());
-  // A thread that cannot be created is not reported. The audio thread's work arrives with its
-  // own code; until then it holds a queue, ends on WM_QUIT and frees what it is handed.
-  StartMediaThread(media_, ControlWindow(), core_.SharedState(), painter_);
-  audio_.Start(THREAD_PRIORITY_HIGHEST);
+  // The workers hold what they reach of the control by reference count. A thread that cannot be
+  // created is not reported.
+  StartMediaThread(media_, windowMailbox_, core_.SharedState(), painter_);
+  audio_.StartBody(THREAD_PRIORITY_HIGHEST,
+                   [links = AudioLinks{windowMailbox_, talkTarget_, state.Shared}](WorkerQueue& queue) {
+                     AudioThreadProc(queue, links);
+                   });
+  state.MediaThreadId = media_.ThreadId();
+  state.AudioThreadId = audio_.ThreadId();
+  monitor_ = std::make_unique<CMonitorSession>(
+      MonitorLinks{windowMailbox_, talkTarget_, media_.Mailbox(), audio_.Mailbox(), state.Shared});
+  management_ = std::make_unique<Session>(SessionKind::Management, Receiver::ManagementSession);
   return true;
 }
 
 void CCorvaneCtrl::OnDestroyWindow() {
-  if (monitor_) monitor_->thread.StopAndJoin();
+  if (monitor_) monitor_->Stop();
   if (management_) management_->thread.StopAndJoin();
   // Quit to every worker still held, every 10 ms, until all have ended or the bound is reached.
   const ULONGLONG start = GetTickCount64();
@@ -45,6 +55,10 @@ void CCorvaneCtrl::OnDestroyWindow() {
     audio_.CloseIfEnded();
     media_.CloseIfEnded();
   }
+  core_.State().MediaThreadId = 0;
+  core_.State().AudioThreadId = 0;
+  // From here no worker reaches the window; what they posted and nobody handled is freed.
+  if (windowMailbox_) windowMailbox_->Close();
   DrainWindowQueue();
   monitor_.reset();
   management_.reset();
@@ -89,6 +103,8 @@ void CCorvaneCtrl::RepaintVideo() {
 int CCorvaneCtrl::StartSession(SessionKind kind, std::uint32_t address, std::uint16_t port, const std::string& user,
                                const std::string& password) {
   if (!monitor_ || !management_) return kResultWrongState;  // no window: no session objects
+  if (kind == SessionKind::Monitor)
+    return monitor_->Start(address, port, user, password, core_.State().BufferTime);
   Session& session = SessionOf(kind);
   session.thread.CloseIfEnded();
   if (session.thread.IsHeld()) return kResultWrongState;
@@ -96,15 +112,15 @@ int CCorvaneCtrl::StartSession(SessionKind kind, std::uint32_t address, std::uin
   session.port = port;
   session.user = user;
   session.password = password;
-  // The session's connection and login arrive with the session code; until then a session thread
-  // holds its queue, frees what it is handed, and on its way out reports that it ended before
-  // its login finished.
-  HWND window = ControlWindow();
-  const UINT endMessage = kind == SessionKind::Monitor ? window_msg::kMonitorConnectResult
-                                                       : window_msg::kManagementConnectResult;
-  const int priority = kind == SessionKind::Monitor ? THREAD_PRIORITY_HIGHEST : THREAD_PRIORITY_NORMAL;
-  if (!session.thread.Start(priority, {}, [window, endMessage] {
-        PostMessageW(window, endMessage, static_cast<WPARAM>(static_cast<std::intptr_t>(kResultCancelled)), 0);
+  // The management session's connection and login arrive with its own code; until then its
+  // thread holds its queue, frees what it is handed, and on its way out reports that it ended
+  // before its login finished.
+  auto window = windowMailbox_;
+  if (!session.thread.Start(THREAD_PRIORITY_NORMAL, {}, [window] {
+        ThreadMessage end;
+        end.message = window_msg::kManagementConnectResult;
+        end.wParam = kResultCancelled;
+        window->Post(std::move(end));
       }))
     return kResultPostFailed;
   return kResultOk;
@@ -112,6 +128,7 @@ int CCorvaneCtrl::StartSession(SessionKind kind, std::uint32_t address, std::uin
 
 int CCorvaneCtrl::StopSession(SessionKind kind) {
   if (!monitor_ || !management_) return kResultWrongState;
+  if (kind == SessionKind::Monitor) return monitor_->Stop();
   Session& session = SessionOf(kind);
   if (!session.thread.IsHeld()) return kResultWrongState;
   session.thread.StopAndJoin();
@@ -120,6 +137,7 @@ int CCorvaneCtrl::StopSession(SessionKind kind) {
 
 int CCorvaneCtrl::PostToSession(SessionKind kind, ThreadMessage message) {
   if (!monitor_ || !management_) return kResultWrongState;
+  if (kind == SessionKind::Monitor) return monitor_->Post(std::move(message));
   Session& session = SessionOf(kind);
   if (!session.thread.IsHeld()) return kResultWrongState;
   return session.thread.Post(std::move(message)) ? kResultOk : kResultPostFailed;

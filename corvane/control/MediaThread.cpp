@@ -9,20 +9,27 @@ namespace {
 
 class WindowOutput : public MediaOutput {
  public:
-  WindowOutput(HWND window, std::shared_ptr<VideoPainter> painter) : window_(window), painter_(std::move(painter)) {}
+  WindowOutput(std::shared_ptr<WindowMailbox> window, std::shared_ptr<VideoPainter> painter)
+      : window_(std::move(window)), painter_(std::move(painter)) {}
   void PostToWindow(unsigned message, std::intptr_t wParam, std::intptr_t lParam) override {
-    PostMessageW(window_, message, static_cast<WPARAM>(wParam), static_cast<LPARAM>(lParam));
+    ThreadMessage m;
+    m.message = message;
+    m.wParam = wParam;
+    m.lParam = lParam;
+    window_->Post(std::move(m));
   }
   void DrawVideo() override { painter_->DrawVideo(); }
 
  private:
-  HWND window_;
+  std::shared_ptr<WindowMailbox> window_;
   std::shared_ptr<VideoPainter> painter_;
 };
 
+// What the thread holds for its whole life.
 struct MediaContext {
-  MediaContext(HWND window, std::shared_ptr<ControlState> s, std::shared_ptr<VideoPainter> painter)
-      : state(std::move(s)), output(window, std::move(painter)), worker(*state, output, files) {}
+  MediaContext(std::shared_ptr<WindowMailbox> window, std::shared_ptr<ControlState> s,
+               std::shared_ptr<VideoPainter> painter)
+      : state(std::move(s)), output(std::move(window), std::move(painter)), worker(*state, output, files) {}
   std::shared_ptr<ControlState> state;
   WindowOutput output;
   DiskFileCreator files;
@@ -31,15 +38,15 @@ struct MediaContext {
 
 }  // namespace
 
-bool StartMediaThread(WorkerThread& thread, HWND window, std::shared_ptr<ControlState> state,
+bool StartMediaThread(WorkerThread& thread, std::shared_ptr<WindowMailbox> window, std::shared_ptr<ControlState> state,
                       std::shared_ptr<VideoPainter> painter) {
-  auto context = std::make_shared<MediaContext>(window, std::move(state), std::move(painter));
-  return thread.Start(
-      THREAD_PRIORITY_HIGHEST,
-      [context](const MSG& msg) {
-        context->worker.Handle(msg.message, static_cast<std::intptr_t>(msg.wParam), static_cast<std::intptr_t>(msg.lParam));
-      },
-      [context] { context->worker.Quit(); });
+  auto context = std::make_shared<MediaContext>(std::move(window), std::move(state), std::move(painter));
+  return thread.StartBody(THREAD_PRIORITY_HIGHEST, [context](WorkerQueue& queue) {
+    MSG msg;
+    while (queue.Next(msg))
+      context->worker.Handle(msg.message, static_cast<std::intptr_t>(msg.wParam), static_cast<std::intptr_t>(msg.lParam));
+    context->worker.Quit();
+  });
 }
 
 }  // namespace corvane

@@ -3,13 +3,16 @@
 
 #include "corvane/control/ClassFactory.h"
 #include "corvane/control/Module.h"
+#include "corvane/control/OleControl.h"
 #include "corvane/control/Registration.h"
 
-BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
+BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
   if (reason == DLL_PROCESS_ATTACH) {
     corvane::SetModuleInstance(instance);
     DisableThreadLibraryCalls(instance);
   }
+  // Unloaded by FreeLibrary (not at process exit): the window class goes with the module.
+  if (reason == DLL_PROCESS_DETACH && reserved == nullptr) corvane::UnregisterControlWindowClass();
   return TRUE;
 }
 

@@ -24,6 +24,12 @@ void RegisterWindowClassOnce(WNDPROC procedure) {
   RegisterClassExW(&wc);
 }
 
+}  // namespace
+
+void UnregisterControlWindowClass() { UnregisterClassW(kWindowClass, ModuleInstance()); }
+
+namespace {
+
 void PixelsToHimetric(HWND window, SIZEL& size) {
   HDC dc = GetDC(window);
   const int dpiX = dc ? GetDeviceCaps(dc, LOGPIXELSX) : 96;

@@ -11,6 +11,10 @@
 
 namespace corvane {
 
+// Unregisters the control window's class; called when the module is unloaded, since a class
+// that a DLL registered outlives the DLL otherwise (with a window procedure in unmapped code).
+void UnregisterControlWindowClass();
+
 class COleControl : public IOleObject,
                     public IOleInPlaceObject,
                     public IOleInPlaceActiveObject,

@@ -1,16 +1,51 @@
 // Worker threads with message queues, bounded joins and leak-free shutdown.
 #include "corvane/control/WorkerThread.h"
 
+#include "corvane/control/Module.h"
+
 namespace corvane {
 
 namespace {
 
 struct ThreadStart {
-  std::shared_ptr<void> keepAlive;  // holds the shared state for the thread's whole life
-  void* shared;
+  std::shared_ptr<WorkerMailbox> mailbox;  // kept for the thread's whole life
+  WorkerThread::Body body;
+  WorkerThread::ExitHook atExit;
+  HMODULE pinned = nullptr;  // the module holding this code, loaded once more for the thread
 };
 
+// Takes a reference on the module that holds this code, so that it stays mapped until the
+// thread has left it (FreeLibraryAndExitThread). Null when linked into a program.
+HMODULE PinModule() {
+  HMODULE module = nullptr;
+  GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(&PinModule), &module);
+  return module;
+}
+
 }  // namespace
+
+WorkerMailbox::~WorkerMailbox() {
+  if (ready_) CloseHandle(ready_);
+}
+
+bool WorkerMailbox::Post(ThreadMessage message) {
+  const auto w = static_cast<WPARAM>(message.PostedW());
+  const auto l = static_cast<LPARAM>(message.PostedL());
+  std::lock_guard<std::mutex> guard(lock_);
+  if (!accepting_) return false;  // the unique_ptrs free the objects
+  if (!PostThreadMessageW(threadId_, message.message, w, l)) return false;
+  message.HandedOver();
+  return true;
+}
+
+void WorkerMailbox::PostQuit() {
+  std::lock_guard<std::mutex> guard(lock_);
+  if (accepting_) PostThreadMessageW(threadId_, WM_QUIT, 0, 0);
+}
+
+bool WorkerQueue::Take(MSG& msg) { return PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE) != FALSE; }
+
+bool WorkerQueue::Next(MSG& msg) { return GetMessageW(&msg, nullptr, 0, 0) > 0; }
 
 WorkerThread::~WorkerThread() {
   if (handle_) StopAndJoin();
@@ -23,83 +58,95 @@ void WorkerThread::FreeHeapParams(Receiver receiver, UINT message, WPARAM wParam
 }
 
 bool WorkerThread::Start(int priority, Handler handler, ExitHook atExit) {
+  const Receiver receiver = receiver_;
+  return StartBody(
+      priority,
+      [handler = std::move(handler), receiver](WorkerQueue& queue) {
+        MSG msg;
+        while (queue.Next(msg)) {
+          if (handler)
+            handler(msg);
+          else
+            FreeHeapParams(receiver, msg.message, msg.wParam, msg.lParam);
+        }
+      },
+      std::move(atExit));
+}
+
+bool WorkerThread::StartBody(int priority, Body body, ExitHook atExit) {
   if (handle_) return false;
-  auto shared = std::make_shared<Shared>();
-  shared->receiver = receiver_;
-  shared->handler = std::move(handler);
-  shared->atExit = std::move(atExit);
-  shared->ready = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  if (!shared->ready) return false;
-  auto* start = new ThreadStart{shared, shared.get()};
+  auto mailbox = std::make_shared<WorkerMailbox>(receiver_);
+  mailbox->ready_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  if (!mailbox->ready_) return false;
+  auto* start = new ThreadStart{mailbox, std::move(body), std::move(atExit), PinModule()};
+  ModuleAddRef();  // the module may not be unloaded while the thread runs
   DWORD id = 0;
   HANDLE handle = CreateThread(nullptr, 0, &WorkerThread::ThreadProc, start, CREATE_SUSPENDED, &id);
   if (!handle) {
+    if (start->pinned) FreeLibrary(start->pinned);
     delete start;
-    CloseHandle(shared->ready);
+    ModuleRelease();
     return false;
   }
   SetThreadPriority(handle, priority);
   ResumeThread(handle);
-  // The queue exists once the thread has peeked at it; posts before that would fail.
-  WaitForSingleObject(shared->ready, kWorkerJoinBoundMs);
-  CloseHandle(shared->ready);
-  shared->ready = nullptr;
-  shared_ = std::move(shared);
+  // The queue exists once the thread has peeked at it; posts before that would fail. The event
+  // belongs to the mailbox, which the thread holds too, so a late SetEvent finds it open.
+  WaitForSingleObject(mailbox->ready_, kWorkerJoinBoundMs);
+  mailbox_ = std::move(mailbox);
   handle_ = handle;
   threadId_ = id;
   return true;
 }
 
 DWORD WINAPI WorkerThread::ThreadProc(void* parameter) {
-  std::unique_ptr<ThreadStart> start(static_cast<ThreadStart*>(parameter));
-  auto* shared = static_cast<Shared*>(start->shared);
-  MSG msg;
-  PeekMessageW(&msg, nullptr, WM_USER, WM_USER, PM_NOREMOVE);  // makes the queue
+  HMODULE pinned = nullptr;
   {
-    std::lock_guard<std::mutex> guard(shared->lock);
-    shared->threadId = GetCurrentThreadId();
-    shared->accepting = true;
+    std::unique_ptr<ThreadStart> start(static_cast<ThreadStart*>(parameter));
+    pinned = start->pinned;
+    WorkerMailbox& mailbox = *start->mailbox;
+    MSG msg;
+    PeekMessageW(&msg, nullptr, WM_USER, WM_USER, PM_NOREMOVE);  // makes the queue
+    {
+      std::lock_guard<std::mutex> guard(mailbox.lock_);
+      mailbox.threadId_ = GetCurrentThreadId();
+      mailbox.accepting_ = true;
+    }
+    SetEvent(mailbox.ready_);
+    {
+      WorkerQueue queue(mailbox);
+      if (start->body) start->body(queue);
+    }
+    {
+      // From here no post reaches the queue; what is in it is freed.
+      std::lock_guard<std::mutex> guard(mailbox.lock_);
+      mailbox.accepting_ = false;
+      while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+        if (msg.message != WM_QUIT) FreeHeapParams(mailbox.receiver_, msg.message, msg.wParam, msg.lParam);
+    }
+    if (start->atExit) start->atExit();
+    ModuleRelease();
   }
-  SetEvent(shared->ready);
-  while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
-    if (shared->handler) shared->handler(msg);
-    else FreeHeapParams(shared->receiver, msg.message, msg.wParam, msg.lParam);
-  }
-  {
-    // From here no post reaches the queue; what is in it is freed.
-    std::lock_guard<std::mutex> guard(shared->lock);
-    shared->accepting = false;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
-      if (msg.message != WM_QUIT) FreeHeapParams(shared->receiver, msg.message, msg.wParam, msg.lParam);
-  }
-  if (shared->atExit) shared->atExit();
+  if (pinned) FreeLibraryAndExitThread(pinned, 0);
   return 0;
 }
 
-bool WorkerThread::HasEnded() const {
-  return !handle_ || WaitForSingleObject(handle_, 0) == WAIT_OBJECT_0;
-}
+bool WorkerThread::HasEnded() const { return WaitEnded(0); }
+
+bool WorkerThread::WaitEnded(DWORD ms) const { return !handle_ || WaitForSingleObject(handle_, ms) == WAIT_OBJECT_0; }
 
 bool WorkerThread::Post(ThreadMessage message) {
-  WPARAM w = message.wObject ? reinterpret_cast<WPARAM>(message.wObject.get()) : static_cast<WPARAM>(message.wParam);
-  LPARAM l = message.lObject ? reinterpret_cast<LPARAM>(message.lObject.get()) : static_cast<LPARAM>(message.lParam);
-  if (!shared_) return false;  // the unique_ptrs free the objects
-  std::lock_guard<std::mutex> guard(shared_->lock);
-  if (!shared_->accepting) return false;
-  if (!PostThreadMessageW(shared_->threadId, message.message, w, l)) return false;
-  message.wObject.release();
-  message.lObject.release();
-  return true;
+  if (!mailbox_) return false;  // the unique_ptrs free the objects
+  return mailbox_->Post(std::move(message));
 }
 
 void WorkerThread::PostQuit() {
-  if (!shared_) return;
-  std::lock_guard<std::mutex> guard(shared_->lock);
-  if (shared_->accepting) PostThreadMessageW(shared_->threadId, WM_QUIT, 0, 0);
+  if (mailbox_) mailbox_->PostQuit();
 }
 
 bool WorkerThread::StopAndJoin(DWORD boundMs) {
   if (!handle_) return true;
+  if (mailbox_) mailbox_->RequestStop();
   const ULONGLONG start = GetTickCount64();
   bool ended = false;
   while (true) {
@@ -111,20 +158,19 @@ bool WorkerThread::StopAndJoin(DWORD boundMs) {
     PostQuit();
     Sleep(kWorkerJoinStepMs);
   }
-  CloseHandle(handle_);
-  handle_ = nullptr;
-  threadId_ = 0;
-  shared_.reset();  // a stuck thread keeps its own reference
+  Forget();
   return ended;
 }
 
 void WorkerThread::CloseIfEnded() {
-  if (handle_ && WaitForSingleObject(handle_, 0) == WAIT_OBJECT_0) {
-    CloseHandle(handle_);
-    handle_ = nullptr;
-    threadId_ = 0;
-    shared_.reset();
-  }
+  if (handle_ && WaitForSingleObject(handle_, 0) == WAIT_OBJECT_0) Forget();
+}
+
+void WorkerThread::Forget() {
+  CloseHandle(handle_);
+  handle_ = nullptr;
+  threadId_ = 0;
+  mailbox_.reset();  // a stuck thread keeps its own reference
 }
 
 }  // namespace corvane

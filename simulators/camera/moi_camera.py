@@ -15,6 +15,8 @@ import sys
 import threading
 import urllib.parse
 
+import live_view
+
 HEADER = struct.Struct("<4sHB8sII")  # tag, command, scramble flag, key, payload length, copy
 SEARCH, SEARCH_REPLY, SET_NETWORK, SET_RESULT = 0, 1, 2, 3
 
@@ -187,7 +189,10 @@ def main():
     p.add_argument("--web-port", type=int, help="serve the upgrade page on this TCP port")
     p.add_argument("--upload-dir", help="folder that receives each upload request whole")
     p.add_argument("--upgrade-answer", default="ok.\n", help="body of the answer to an accepted upload")
+    live_view.add_arguments(p)
     args = p.parse_args()
+
+    live_view.start(args)  # the camera's TCP channels, before the ready file is written
 
     if args.web_port:
         threading.Thread(target=serve_web, args=(args,), daemon=True).start()

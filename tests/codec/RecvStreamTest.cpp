@@ -164,4 +164,25 @@ TEST(CRecvT, LargestAllowedPayloadIsAccepted) {
   EXPECT_FALSE(r.PayloadTooLarge());
 }
 
+TEST(CRecvT, ALinkCapRefusesPayloadsAboveItAndKeepsThoseAtIt) {
+  struct Case {
+    std::uint32_t cap;
+    std::size_t payload;
+    bool accepted;
+  };
+  const Case cases[] = {{16, 16, true}, {16, 17, false}, {0, 0, true}, {0, 1, false},
+                        // a cap above the codec's own limit is held to that limit
+                        {0xFFFFFFFFu, 20, true}};
+  for (const Case& c : cases) {
+    CRecv_t r;
+    r.SetMaxPayloadLength(c.cap);
+    EXPECT_LE(r.MaxPayloadLength(), CRecv_t::kMaxPayloadLength);
+    auto p = MakePacket("MO_O", 7, std::string(c.payload, 'x'));
+    r.Append(p.data(), p.size());
+    std::int16_t cmd = -1;
+    EXPECT_EQ(r.CheckCommand(&cmd, "MO_O"), c.accepted) << c.cap << " " << c.payload;
+    EXPECT_EQ(r.PayloadTooLarge(), !c.accepted) << c.cap << " " << c.payload;
+  }
+}
+
 }  // namespace

@@ -28,15 +28,10 @@ sockaddr_in LoopbackAddress(std::uint16_t portHost) {
 }  // namespace
 
 bool TcpPair(CodecSocket* client, CodecSocket* server) {
-  CodecSocket listener = static_cast<CodecSocket>(socket(AF_INET, SOCK_STREAM, 0));
+  std::uint16_t port = 0;
+  CodecSocket listener = TcpListener(&port);
   if (listener == kInvalid) return false;
-  sockaddr_in a = LoopbackAddress(0);
-  SockLen len = sizeof a;
-  if (bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
-      getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len) != 0 || listen(listener, 1) != 0) {
-    Close(listener);
-    return false;
-  }
+  sockaddr_in a = LoopbackAddress(port);
   CodecSocket c = static_cast<CodecSocket>(socket(AF_INET, SOCK_STREAM, 0));
   if (connect(c, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
     Close(c);
@@ -53,6 +48,35 @@ bool TcpPair(CodecSocket* client, CodecSocket* server) {
   *server = s;
   return true;
 }
+
+CodecSocket TcpListener(std::uint16_t* portHost) {
+  CodecSocket listener = static_cast<CodecSocket>(socket(AF_INET, SOCK_STREAM, 0));
+  if (listener == kInvalid) return kInvalid;
+  sockaddr_in a = LoopbackAddress(0);
+  SockLen len = sizeof a;
+  if (bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+      getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len) != 0 || listen(listener, 4) != 0) {
+    Close(listener);
+    return kInvalid;
+  }
+  *portHost = ntohs(a.sin_port);
+  return listener;
+}
+
+CodecSocket Accept(CodecSocket listener, std::uint32_t timeoutMs) {
+  if (sockcompat::WaitReadable(listener, timeoutMs) != sockcompat::WaitResult::Ready) return kInvalid;
+  return static_cast<CodecSocket>(accept(listener, nullptr, nullptr));
+}
+
+std::uint16_t RefusingPort() {
+  std::uint16_t port = 0;
+  CodecSocket listener = TcpListener(&port);
+  if (listener != kInvalid) Close(listener);
+  return port;
+}
+
+std::uint32_t LoopbackAddressNet() { return htonl(INADDR_LOOPBACK); }
+std::uint16_t PortNet(std::uint16_t portHost) { return htons(portHost); }
 
 CodecSocket UdpBound(std::uint16_t* portHost) {
   CodecSocket s = static_cast<CodecSocket>(socket(AF_INET, SOCK_DGRAM, 0));

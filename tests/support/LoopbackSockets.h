@@ -10,6 +10,15 @@ constexpr CodecSocket kInvalid = static_cast<CodecSocket>(-1);
 
 // A connected TCP pair over 127.0.0.1. Returns false when it cannot be made.
 bool TcpPair(CodecSocket* client, CodecSocket* server);
+// A TCP listener on 127.0.0.1 at a free port; *portHost receives the port. kInvalid on failure.
+CodecSocket TcpListener(std::uint16_t* portHost);
+// Accepts one connection within timeoutMs; kInvalid when none came.
+CodecSocket Accept(CodecSocket listener, std::uint32_t timeoutMs);
+// A loopback port that nothing listens on (a listener's port after it closed).
+std::uint16_t RefusingPort();
+// 127.0.0.1 and a host-order port in network order, as the sessions take them.
+std::uint32_t LoopbackAddressNet();
+std::uint16_t PortNet(std::uint16_t portHost);
 // A UDP socket bound to 127.0.0.1 on a free port; *portHost receives the port.
 CodecSocket UdpBound(std::uint16_t* portHost);
 void Close(CodecSocket s);

@@ -150,6 +150,27 @@ TEST(Methods, SerialDataStagingAndSend) {
   EXPECT_EQ(dynamic_cast<SerialDataRecord*>(host.posts[1].wObject.get())->count, 0u);
 }
 
+// Once a message was handed over, the next one starts from zero bytes: bytes it does not set are
+// never left over from an earlier message, whether that message was posted or refused.
+TEST(Methods, SerialDataStartsAfreshWhenTheCountStartsOver) {
+  for (int postResult : {0, -10}) {
+    FakeControlHost host;
+    CorvaneCore core(host);
+    core.State().MonitorStatus = 2;
+    host.sessionPostResult = postResult;
+    Call(core, "SetCommDataByte", {V::Short(0), V::Short(0x11)});
+    Call(core, "SetCommDataByte", {V::Short(1), V::Short(0x22)});
+    EXPECT_EQ(Call(core, "WriteCommData", {V::Long(1)}), V::Short(static_cast<std::int16_t>(postResult)));
+    host.sessionPostResult = 0;
+    Call(core, "SetCommDataByte", {V::Short(2), V::Short(0x33)});
+    EXPECT_EQ(Call(core, "WriteCommData", {V::Long(2)}), V::Short(0));
+    ASSERT_FALSE(host.posts.empty());
+    auto* bytes = dynamic_cast<BytesObject*>(host.posts.back().lObject.get());
+    ASSERT_TRUE(bytes);
+    EXPECT_EQ(bytes->bytes, std::string("\0\0\x33", 3)) << postResult;
+  }
+}
+
 TEST(Methods, DecoderControlRange) {
   FakeControlHost host;
   CorvaneCore core(host);

@@ -11,6 +11,7 @@
 
 #include "corvane/control/CorvaneIds.h"
 #include "corvane/control/HeapObjects.h"
+#include "support/LoopbackSockets.h"
 #include "tests/corvane/control/OcxModule.h"
 #include "tests/corvane/control/TestContainer.h"
 
@@ -265,9 +266,14 @@ TEST_F(Container, HostMayReleaseTheControlInsideAnEvent) {
 }
 
 TEST_F(Container, SessionThreadStartsAndReportsItsEndBeforeLogin) {
-  EXPECT_EQ(CallShort(L"MonitorConnect", {TextArg(L"127.0.0.1"), ShortArg(80), TextArg(L"admin"), TextArg(L"")}), 0);
+  // A camera port that takes the connection and never answers the login.
+  std::uint16_t port = 0;
+  const CodecSocket silent = loopback::TcpListener(&port);
+  ASSERT_NE(silent, loopback::kInvalid);
+  const short p = static_cast<short>(port);
+  EXPECT_EQ(CallShort(L"MonitorConnect", {TextArg(L"127.0.0.1"), ShortArg(p), TextArg(L"admin"), TextArg(L"")}), 0);
   EXPECT_EQ(container.GetNumber(L"MonitorStatus"), 1);
-  EXPECT_EQ(CallShort(L"MonitorConnect", {TextArg(L"127.0.0.1"), ShortArg(80), TextArg(L"admin"), TextArg(L"")}), -11);
+  EXPECT_EQ(CallShort(L"MonitorConnect", {TextArg(L"127.0.0.1"), ShortArg(p), TextArg(L"admin"), TextArg(L"")}), -11);
   EXPECT_EQ(CallShort(L"MonitorDisconnect"), 0);  // returns once the session thread has ended
   // Until the host handles the session's report, the status still shows the old session.
   EXPECT_EQ(container.GetNumber(L"MonitorStatus"), 1);
@@ -278,6 +284,7 @@ TEST_F(Container, SessionThreadStartsAndReportsItsEndBeforeLogin) {
   EXPECT_EQ(CallShort(L"ManagementConnect", {TextArg(L"127.0.0.1"), ShortArg(-1), TextArg(L"admin"), TextArg(L"x")}),
             0);
   EXPECT_EQ(container.GetNumber(L"ManagementStatus"), 1);
+  loopback::Close(silent);
 }
 
 TEST_F(Container, WindowDestructionEndsRunningSessionsAndWorkers) {

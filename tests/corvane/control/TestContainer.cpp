@@ -184,6 +184,16 @@ HRESULT TestContainer::Create(const wchar_t* progId, REFIID eventIid) {
 
 HRESULT TestContainer::Create(IOleObject* object, REFIID eventIid) {
   object_ = object;
+  return Embed(eventIid);
+}
+
+HRESULT TestContainer::CreateFrom(IClassFactory* factory, REFIID eventIid) {
+  const HRESULT hr = factory->CreateInstance(nullptr, IID_IOleObject, reinterpret_cast<void**>(&object_));
+  if (FAILED(hr)) return hr;
+  return Embed(eventIid);
+}
+
+HRESULT TestContainer::Embed(REFIID eventIid) {
   HRESULT hr = S_OK;
   DWORD misc = 0;
   object_->GetMiscStatus(DVASPECT_CONTENT, &misc);

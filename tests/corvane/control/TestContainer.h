@@ -32,6 +32,8 @@ class TestContainer {
   HRESULT Create(const wchar_t* progId, REFIID eventIid);
   // The same with a control made by the caller; the container takes over its reference.
   HRESULT Create(IOleObject* object, REFIID eventIid);
+  // The same with a control made by a class factory (a module loaded by path).
+  HRESULT CreateFrom(IClassFactory* factory, REFIID eventIid);
   // Deactivates (the control window is destroyed) and releases the control.
   void Destroy();
 
@@ -58,6 +60,8 @@ class TestContainer {
   std::vector<std::wstring> EventNames();
 
  private:
+  HRESULT Embed(REFIID eventIid);
+
   HWND host_ = nullptr;
   IOleObject* object_ = nullptr;
   IDispatch* dispatch_ = nullptr;

@@ -370,49 +370,83 @@ TEST_F(VideoWindow, DoubleClickSwitchesFullScreenAndBack) {
   EXPECT_FALSE(IsWindow(window));
 }
 
-// A fresh folder under the temporary folder, without a trailing separator.
-std::string FreshFolder(const std::string& name) {
-  char temp[MAX_PATH];
-  GetTempPathA(MAX_PATH, temp);
-  const std::string folder = std::string(temp) + "corvane_window_" + name;
-  std::system(("rmdir /s /q \"" + folder + "\" >nul 2>&1").c_str());
-  CreateDirectoryA(folder.c_str(), nullptr);
-  return folder;
+// The Unix name of a Windows path when running under Wine (its own helper), else empty.
+std::string UnixName(const std::string& path) {
+  using Convert = char*(CDECL*)(LPCWSTR);
+  auto convert = reinterpret_cast<Convert>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+  if (!convert) return {};
+  const std::wstring wide(path.begin(), path.end());
+  char* name = convert(wide.c_str());
+  if (!name) return {};
+  std::string out(name);
+  HeapFree(GetProcessHeap(), 0, name);
+  return out;
 }
 
-// Makes a folder link. Wine's own link call does not make one, so under Wine the link is a Unix
-// symbolic link made with ln, which Wine follows as Windows follows a link.
-bool MakeFolderLink(const std::string& link, const std::string& target) {
-  using UnixName = char*(CDECL*)(LPCWSTR);
-  auto unixName = reinterpret_cast<UnixName>(
-      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
-  const std::wstring wideLink(link.begin(), link.end()), wideTarget(target.begin(), target.end());
-  if (!unixName) return CreateSymbolicLinkW(wideLink.c_str(), wideTarget.c_str(), SYMBOLIC_LINK_FLAG_DIRECTORY);
-  char* unixLink = unixName(wideLink.c_str());
-  char* unixTarget = unixName(wideTarget.c_str());
-  if (!unixLink || !unixTarget) return false;
-  std::string command = std::string("Z:\\bin\\ln -s ") + unixTarget + " " + unixLink;
-  HeapFree(GetProcessHeap(), 0, unixLink);
-  HeapFree(GetProcessHeap(), 0, unixTarget);
+// Runs a Unix program under Wine and waits for it.
+bool RunUnix(std::string command) {
   STARTUPINFOA startup = {};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process = {};
   if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
     return false;
-  WaitForSingleObject(process.hProcess, 10000);
+  const bool ended = WaitForSingleObject(process.hProcess, 10000) == WAIT_OBJECT_0;
   CloseHandle(process.hProcess);
   CloseHandle(process.hThread);
+  return ended;
+}
+
+// Makes a folder link. Wine's own link call does not make one, so under Wine the link is a Unix
+// symbolic link made with ln, which Wine follows as Windows follows a link.
+bool MakeFolderLink(const std::string& link, const std::string& target) {
+  const std::string unixTarget = UnixName(target);
+  if (unixTarget.empty()) {
+    const std::wstring wideLink(link.begin(), link.end()), wideTarget(target.begin(), target.end());
+    return CreateSymbolicLinkW(wideLink.c_str(), wideTarget.c_str(), SYMBOLIC_LINK_FLAG_DIRECTORY);
+  }
+  // The link's folder exists, the link itself not yet: name it through its folder.
+  const std::size_t cut = link.find_last_of('\\');
+  const std::string unixLink = UnixName(link.substr(0, cut)) + "/" + link.substr(cut + 1);
+  RunUnix("Z:\\bin\\ln -s " + unixTarget + " " + unixLink);
   return TestContainer::PumpUntil([&] { return GetFileAttributesA(link.c_str()) != INVALID_FILE_ATTRIBUTES; }, 5000);
 }
+
+// A folder of this test run under the temporary folder; removed, links and all, at the end
+// (without following the links).
+class ScratchRoot {
+ public:
+  ScratchRoot() {
+    char temp[MAX_PATH];
+    GetTempPathA(MAX_PATH, temp);
+    static int count = 0;
+    path_ = std::string(temp) + "corvane_window_" + std::to_string(GetCurrentProcessId()) + "_" + std::to_string(++count);
+    CreateDirectoryA(path_.c_str(), nullptr);
+  }
+  ~ScratchRoot() {
+    const std::string unixPath = UnixName(path_);
+    if (!unixPath.empty()) RunUnix("Z:\\bin\\rm -rf " + unixPath);
+    else std::system(("rmdir /s /q \"" + path_ + "\" >nul 2>&1").c_str());
+  }
+  // A new folder inside, without a trailing separator.
+  std::string Folder(const std::string& name) const {
+    const std::string folder = path_ + "\\" + name;
+    CreateDirectoryA(folder.c_str(), nullptr);
+    return folder;
+  }
+
+ private:
+  std::string path_;
+};
 
 class Recording : public VideoWindow {
  protected:
   void SetUp() override {
     VideoWindow::SetUp();
-    folder = FreshFolder("rec");
-    outside = FreshFolder("outside");
+    folder = root.Folder("rec");
+    outside = root.Folder("outside");
     State().RecordPath = folder;
-    State().AlarmRecordPath = FreshFolder("alarm");
+    State().AlarmRecordPath = root.Folder("alarm");
     ToMedia(media_msg::kVideoStartResult, 0);
     ToMedia(media_msg::kAudioStartResult, 0);
     ASSERT_TRUE(TestContainer::PumpUntil([&] { return State().VideoStatus == 2 && State().AudioStatus == 2; }));
@@ -443,6 +477,7 @@ class Recording : public VideoWindow {
     ToMedia(media_msg::kAudioFrame, 0, 1, std::move(frame));
   }
 
+  ScratchRoot root;
   std::string folder, outside;
 };
 
@@ -490,7 +525,7 @@ TEST_F(Recording, PageChosenPathsOutsideTheFoldersAreRefused) {
   const Bytes jpeg = BlockJpeg(64, 48, 1);
   Frame(jpeg, 0);
   ASSERT_TRUE(WaitShown(jpeg));
-  const std::string escape = folder + "\\..\\corvane_window_outside\\x";
+  const std::string escape = folder + "\\..\\outside\\x";
   const struct {
     std::string path;
     short result;

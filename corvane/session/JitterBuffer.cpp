@@ -1,0 +1,60 @@
+#include "corvane/session/JitterBuffer.h"
+
+namespace corvane {
+
+// The 64-bit time line follows the last clock reading; a 32-bit tick is placed within ±24 days
+// of it, which every due time and reading of a running session is.
+std::int64_t JitterBuffer::Place(Tick tick) {
+  if (!anchored_) {
+    anchored_ = true;
+    anchor32_ = tick;
+    anchor64_ = tick;
+    return anchor64_;
+  }
+  return anchor64_ + static_cast<std::int32_t>(tick - anchor32_);
+}
+
+void JitterBuffer::Insert(Tick due, Tick now, JitterEntry entry) {
+  const std::int64_t now64 = Place(now);
+  anchor32_ = now;
+  anchor64_ = now64;
+  entries_.emplace(now64 + static_cast<std::int32_t>(due - now), std::move(entry));
+}
+
+void JitterBuffer::ReleaseDue(const std::function<Tick()>& now, std::int64_t delayMs, const HandOver& handOver) {
+  while (!entries_.empty()) {
+    const Tick t = now();
+    const std::int64_t t64 = Place(t);
+    anchor32_ = t;
+    anchor64_ = t64;
+    auto front = entries_.begin();
+    const std::int64_t waited = t64 - front->first;
+    if (waited >= 0 && waited < delayMs) return;
+    JitterEntry entry = std::move(front->second);
+    entries_.erase(front);
+    handOver(std::move(entry));
+  }
+}
+
+void JitterBuffer::ReleaseAll(const HandOver& handOver) {
+  while (!entries_.empty()) {
+    auto front = entries_.begin();
+    JitterEntry entry = std::move(front->second);
+    entries_.erase(front);
+    handOver(std::move(entry));
+  }
+}
+
+void JitterBuffer::ReleaseVideo(const HandOver& handOver) {
+  for (auto it = entries_.begin(); it != entries_.end();) {
+    if (!it->second.video) {
+      ++it;
+      continue;
+    }
+    JitterEntry entry = std::move(it->second);
+    it = entries_.erase(it);
+    handOver(std::move(entry));
+  }
+}
+
+}  // namespace corvane

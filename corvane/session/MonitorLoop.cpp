@@ -1,0 +1,183 @@
+#include "corvane/session/MonitorLoop.h"
+
+#include <memory>
+
+#include "corvane/control/ResultCodes.h"
+#include "corvane/session/LiveViewSession.h"
+#include "corvane/session/LiveViewWire.h"
+
+namespace corvane {
+
+namespace {
+
+std::unique_ptr<CRecv_t> NewParser(std::uint32_t cap) {
+  auto parser = std::make_unique<CRecv_t>();
+  parser->SetMaxPayloadLength(cap);
+  return parser;
+}
+
+class MonitorLoop final : public LiveViewIo {
+ public:
+  MonitorLoop(MonitorSettings settings, SessionQueue& queue, SessionTargets& targets, TickSource& ticks)
+      : settings_(std::move(settings)),
+        queue_(queue),
+        targets_(targets),
+        ticks_(ticks),
+        session_(*this, std::move(settings_.credentials), settings_.bufferTime),
+        cancelled_([this] { return queue_.StopRequested(); }) {}
+
+  void Run() {
+    Connect();
+    while (!session_.Ending()) Turn();
+    data_.Close();
+    control_.Close();
+    session_.Finish();
+  }
+
+  // LiveViewIo
+  Tick Now() override { return ticks_.Now(); }
+  void SendPacket(const CSend& packet) override {
+    if (controlBroken_) return;
+    const LinkStatus s = control_.SendAll(packet.Data(), static_cast<std::size_t>(packet.Length()),
+                                          settings_.sendBoundMs, cancelled_);
+    if (s == LinkStatus::Ok) return;
+    // Part of the packet may have gone: the link cannot be used any more.
+    controlBroken_ = true;
+    if (s == LinkStatus::Cancelled)
+      brokenResult_ = session_.QuitResult();
+    else
+      brokenResult_ = s == LinkStatus::Closed ? kResultConnectionClosed : kResultSocketError;
+  }
+  std::int16_t OpenDataLink(const CSend& connectPacket) override {
+    if (!data_.Create()) return kResultSocketError;
+    data_.SetReceiveBuffer(kDataLinkReceiveBuffer);
+    if (data_.Connect(settings_.address, settings_.port, settings_.connectBoundMs, cancelled_) != LinkStatus::Ok ||
+        data_.SendAll(connectPacket.Data(), static_cast<std::size_t>(connectPacket.Length()), settings_.sendBoundMs,
+                      cancelled_) != LinkStatus::Ok) {
+      data_.Close();
+      return kResultSocketError;
+    }
+    dataParser_ = NewParser(kDataLinkPayloadCap);
+    return kResultOk;
+  }
+  void CloseDataLink() override { data_.Close(); }
+  void PostWindow(unsigned message, std::intptr_t w, std::intptr_t l, HeapObjectPtr object) override {
+    targets_.PostWindow(message, w, l, std::move(object));
+  }
+  bool PostMedia(unsigned message, std::intptr_t w, std::intptr_t l, HeapObjectPtr object) override {
+    return targets_.PostMedia(message, w, l, std::move(object));
+  }
+  bool PostAudio(unsigned message, std::intptr_t w, std::intptr_t l, HeapObjectPtr object) override {
+    return targets_.PostAudio(message, w, l, std::move(object));
+  }
+  std::atomic<std::int32_t>& FramesInFlight() override { return targets_.FramesInFlight(); }
+
+ private:
+  void Connect() {
+    if (!control_.Create()) {
+      session_.EndWith(kResultSocketError);
+      return;
+    }
+    const LinkStatus s = control_.Connect(settings_.address, settings_.port, settings_.connectBoundMs, cancelled_);
+    if (s == LinkStatus::Cancelled) {
+      session_.EndWith(kResultCancelled);
+      return;
+    }
+    if (s != LinkStatus::Ok) {
+      session_.EndWith(kResultConnectFailed);
+      return;
+    }
+    session_.Begin();
+    CheckControlSends();
+  }
+
+  void CheckControlSends() {
+    if (controlBroken_) session_.EndWith(brokenResult_);
+  }
+
+  void Turn() {
+    session_.StartTurn();
+    CheckControlSends();
+    QueuedMessage m;
+    while (!session_.Ending() && queue_.Take(m)) {
+      if (m.quit)
+        session_.OnQuit();
+      else
+        session_.OnThreadMessage(m.message, m.wParam, m.lParam);
+      CheckControlSends();
+    }
+    if (session_.Ending()) return;
+
+    const LinkWait waits[] = {{&control_, false}, {&data_, session_.TalkWaiting()}};
+    WaitForLinks(waits, 2, settings_.turnWaitMs);
+
+    ServeControlLink();
+    if (session_.Ending()) return;
+    if (session_.DataLinkOpen()) ServeDataLink();
+    CheckControlSends();
+  }
+
+  void ServeControlLink() {
+    const Tick loopTime = ticks_.Now();
+    switch (control_.ReceiveInto(*controlParser_, TcpLink::kLargestReceive)) {
+      case LinkStatus::Ok: break;
+      case LinkStatus::Closed: session_.EndWith(kResultConnectionClosed); return;
+      case LinkStatus::WouldBlock: return;
+      default: session_.EndWith(kResultSocketError); return;
+    }
+    session_.OnControlReceived(loopTime);
+    std::int16_t command = 0;
+    while (!session_.Ending() && controlParser_->CheckCommand(&command, kLiveControlTag)) {
+      session_.OnControlPacket(command, *controlParser_);
+      CheckControlSends();
+    }
+    if (controlParser_->PayloadTooLarge()) session_.EndWith(kResultSocketError);
+  }
+
+  void ServeDataLink() {
+    if (session_.TalkWaiting()) {
+      std::size_t sent = 0;
+      const std::vector<std::uint8_t>& queue = session_.TalkQueue();
+      if (data_.SendSome(queue.data(), queue.size(), &sent) != LinkStatus::Ok) {
+        session_.OnDataLinkFailure();
+        return;
+      }
+      session_.TalkSent(sent);
+    }
+    const LinkStatus s = data_.ReceiveInto(*dataParser_, TcpLink::kLargestReceive);
+    if (s == LinkStatus::WouldBlock) return;
+    if (s != LinkStatus::Ok) {
+      session_.OnDataLinkFailure();
+      return;
+    }
+    session_.OnDataReceived(ticks_.Now());
+    std::int16_t command = 0;
+    while (!session_.Ending() && session_.DataLinkOpen() && dataParser_->CheckCommand(&command, kLiveDataTag)) {
+      session_.OnDataPacket(command, *dataParser_);
+      CheckControlSends();
+    }
+    if (session_.DataLinkOpen() && dataParser_->PayloadTooLarge()) session_.OnDataLinkFailure();
+  }
+
+  MonitorSettings settings_;
+  SessionQueue& queue_;
+  SessionTargets& targets_;
+  TickSource& ticks_;
+  TcpLink control_;
+  TcpLink data_;
+  std::unique_ptr<CRecv_t> controlParser_ = NewParser(kControlLinkPayloadCap);
+  std::unique_ptr<CRecv_t> dataParser_ = NewParser(kDataLinkPayloadCap);
+  LiveViewSession session_;
+  CancelCheck cancelled_;
+  bool controlBroken_ = false;
+  std::int16_t brokenResult_ = 0;
+};
+
+}  // namespace
+
+void RunMonitorSession(MonitorSettings settings, SessionQueue& queue, SessionTargets& targets, TickSource& ticks) {
+  auto loop = std::make_unique<MonitorLoop>(std::move(settings), queue, targets, ticks);
+  loop->Run();
+}
+
+}  // namespace corvane

@@ -1,0 +1,60 @@
+// The live-view session's thread body: the control link's connect and login, then loop turns
+// that serve the timers, the thread's messages and both links, until the session ends. Sockets
+// are real; the message queue, the post targets and the clock come from the caller (the Win32
+// thread, or a test).
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "corvane/control/HeapObjects.h"
+#include "corvane/session/LoginCredentials.h"
+#include "corvane/session/SessionClock.h"
+#include "corvane/session/TcpLink.h"
+
+namespace corvane {
+
+struct QueuedMessage {
+  unsigned message = 0;
+  std::intptr_t wParam = 0;
+  std::intptr_t lParam = 0;
+  bool quit = false;  // the system's quit message
+};
+
+// The session thread's message queue.
+class SessionQueue {
+ public:
+  virtual ~SessionQueue() = default;
+  // Takes the next waiting message without waiting; false when none waits.
+  virtual bool Take(QueuedMessage& message) = 0;
+  // True once the thread was told to stop; asked between the slices of a connect or send.
+  virtual bool StopRequested() = 0;
+};
+
+// Where the session's reports and frames go. A heap object travels as wParam and belongs to the
+// receiver once the post succeeded; when the post fails it is freed.
+class SessionTargets {
+ public:
+  virtual ~SessionTargets() = default;
+  virtual void PostWindow(unsigned message, std::intptr_t wParam, std::intptr_t lParam, HeapObjectPtr object) = 0;
+  virtual bool PostMedia(unsigned message, std::intptr_t wParam, std::intptr_t lParam, HeapObjectPtr object) = 0;
+  virtual bool PostAudio(unsigned message, std::intptr_t wParam, std::intptr_t lParam, HeapObjectPtr object) = 0;
+  virtual std::atomic<std::int32_t>& FramesInFlight() = 0;
+};
+
+struct MonitorSettings {
+  std::uint32_t address = 0;  // network order
+  std::uint16_t port = 0;     // network order
+  LoginCredentials credentials;
+  std::int16_t bufferTime = 1;  // the control's BufferTime when the session started
+  std::uint32_t connectBoundMs = kConnectBoundMs;
+  std::uint32_t sendBoundMs = kSendBoundMs;
+  // The longest wait of one loop turn; a socket that becomes ready ends it at once.
+  std::uint32_t turnWaitMs = 10;
+};
+
+// Runs one session to its end; the last thing it posts is the window message of its end (1025
+// before login, 1026 after).
+void RunMonitorSession(MonitorSettings settings, SessionQueue& queue, SessionTargets& targets, TickSource& ticks);
+
+}  // namespace corvane

@@ -1,0 +1,66 @@
+// The module's lifetime with its worker threads: DllCanUnloadNow answers S_FALSE while a worker
+// runs, and a module unloaded by FreeLibrary takes its window class with it, so that a later
+// load of the module (possibly at another address) finds no class whose procedure points into
+// unmapped code.
+#include <gtest/gtest.h>
+
+#include "corvane/control/CorvaneIds.h"
+#include "corvane/control/Module.h"
+#include "corvane/control/WorkerThread.h"
+#include "tests/corvane/control/OcxModule.h"
+#include "tests/corvane/control/TestContainer.h"
+
+namespace corvane::test {
+namespace {
+
+TEST(ModuleLifetime, RunningWorkersKeepTheModuleFromUnloading) {
+  // This program links the control's code itself: its workers count in this program's module.
+  for (int i = 0; i < 200 && !ModuleCanUnload(); ++i) Sleep(10);  // threads of earlier tests
+  ASSERT_TRUE(ModuleCanUnload());
+  WorkerThread worker(Receiver::Media);
+  ASSERT_TRUE(worker.StartBody(THREAD_PRIORITY_NORMAL, [](WorkerQueue& queue) {
+    // A body with a loop of its own: it sees the stop request between its waits.
+    while (!queue.StopRequested()) {
+      MSG msg;
+      while (queue.Take(msg))
+        if (msg.message == WM_QUIT) return;
+      Sleep(5);
+    }
+  }));
+  EXPECT_FALSE(ModuleCanUnload());
+  EXPECT_TRUE(worker.StopAndJoin(2000));
+  EXPECT_TRUE(ModuleCanUnload());
+}
+
+TEST(ModuleLifetime, UnloadingTheModuleUnregistersItsWindowClass) {
+  OleInitialize(nullptr);
+  HMODULE module = LoadLibraryW(OcxPath().c_str());
+  ASSERT_NE(module, nullptr);
+  auto getClassObject = reinterpret_cast<HRESULT(STDAPICALLTYPE*)(REFCLSID, REFIID, void**)>(
+      reinterpret_cast<void*>(GetProcAddress(module, "DllGetClassObject")));
+  auto canUnload =
+      reinterpret_cast<HRESULT(STDAPICALLTYPE*)()>(reinterpret_cast<void*>(GetProcAddress(module, "DllCanUnloadNow")));
+  ASSERT_TRUE(getClassObject && canUnload);
+  IClassFactory* factory = nullptr;
+  ASSERT_EQ(getClassObject(kClsidCorvaneCtrl, IID_IClassFactory, reinterpret_cast<void**>(&factory)), S_OK);
+  {
+    TestContainer container;
+    ASSERT_EQ(container.CreateFrom(factory, kDiidDCorvaneEvents), S_OK);
+    WNDCLASSEXW wc = {};
+    wc.cbSize = sizeof wc;
+    EXPECT_TRUE(GetClassInfoExW(module, L"CorvaneControlWindow", &wc));
+    EXPECT_EQ(canUnload(), S_FALSE);
+    container.Destroy();
+  }
+  factory->Release();
+  EXPECT_EQ(canUnload(), S_OK);  // the window's workers have ended with it
+  ASSERT_TRUE(FreeLibrary(module));
+  EXPECT_EQ(GetModuleHandleW(OcxPath().c_str()), nullptr);
+  WNDCLASSEXW wc = {};
+  wc.cbSize = sizeof wc;
+  EXPECT_FALSE(GetClassInfoExW(module, L"CorvaneControlWindow", &wc));
+  OleUninitialize();
+}
+
+}  // namespace
+}  // namespace corvane::test

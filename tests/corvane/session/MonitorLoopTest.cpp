@@ -1,0 +1,361 @@
+// The live-view session's thread body over real loopback sockets against a scripted camera: the
+// connect and login outcomes, frames through the data link, the camera closing or resetting a
+// link, lengths over a link's cap, and a camera that stalls while the session is told to stop.
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+#include "corvane/control/ControlMessages.h"
+#include "corvane/control/ResultCodes.h"
+#include "corvane/session/LiveViewWire.h"
+#include "corvane/session/LoginExchange.h"
+#include "corvane/session/MonitorLoop.h"
+#include "tests/corvane/session/FakeCamera.h"
+
+namespace corvane::test {
+namespace {
+
+using namespace std::chrono;
+
+struct Seen {
+  std::string target;
+  unsigned message;
+  std::intptr_t wParam;
+  std::intptr_t lParam;
+  std::shared_ptr<HeapObject> object;
+  std::string Text() const {
+    return target + " " + std::to_string(message) + " " + std::to_string(static_cast<long long>(wParam)) + " " +
+           std::to_string(static_cast<long long>(lParam));
+  }
+};
+
+// The session thread's queue and post targets, shared with the test thread.
+class Harness : public SessionQueue, public SessionTargets {
+ public:
+  // SessionQueue
+  bool Take(QueuedMessage& m) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (queue_.empty()) return false;
+    m = queue_.front();
+    queue_.pop_front();
+    return true;
+  }
+  bool StopRequested() override { return stop_; }
+  // SessionTargets
+  void PostWindow(unsigned m, std::intptr_t w, std::intptr_t l, HeapObjectPtr o) override { Record("window", m, w, l, std::move(o)); }
+  bool PostMedia(unsigned m, std::intptr_t w, std::intptr_t l, HeapObjectPtr o) override { return Record("media", m, w, l, std::move(o)); }
+  bool PostAudio(unsigned m, std::intptr_t w, std::intptr_t l, HeapObjectPtr o) override { return Record("audio", m, w, l, std::move(o)); }
+  std::atomic<std::int32_t>& FramesInFlight() override { return frames_; }
+
+  void Post(unsigned message, std::intptr_t w = 0, std::intptr_t l = 0) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    queue_.push_back({message, w, l, false});
+  }
+  // As the control's stop does: the quit message and the stop flag.
+  void Quit() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      queue_.push_back({0, 0, 0, true});
+    }
+    stop_ = true;
+  }
+  ~Harness() {
+    // Requests the session never took.
+    for (const QueuedMessage& m : queue_) {
+      const HeapSlots slots = HeapSlotsOf(Receiver::MonitorSession, m.message);
+      if (slots.wParam) FreeHeapParam(m.wParam);
+      if (slots.lParam) FreeHeapParam(m.lParam);
+    }
+  }
+  bool WaitFor(const std::string& text, int timeoutMs = 5000) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return changed_.wait_for(lock, milliseconds(timeoutMs), [&] {
+      for (const Seen& s : seen_)
+        if (s.Text() == text) return true;
+      return false;
+    });
+  }
+  bool WaitForCount(const std::string& target, unsigned message, std::size_t count, int timeoutMs = 5000) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return changed_.wait_for(lock, milliseconds(timeoutMs), [&] { return CountLocked(target, message) >= count; });
+  }
+  std::vector<Seen> Posts() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return seen_;
+  }
+  std::size_t Queued() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return queue_.size();
+  }
+
+ private:
+  bool Record(const char* target, unsigned m, std::intptr_t w, std::intptr_t l, HeapObjectPtr o) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    seen_.push_back({target, m, w, l, std::shared_ptr<HeapObject>(std::move(o))});
+    changed_.notify_all();
+    return true;
+  }
+  std::size_t CountLocked(const std::string& target, unsigned message) {
+    std::size_t n = 0;
+    for (const Seen& s : seen_) n += (s.target == target && s.message == message);
+    return n;
+  }
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<QueuedMessage> queue_;
+  std::vector<Seen> seen_;
+  std::atomic<bool> stop_{false};
+  std::atomic<std::int32_t> frames_{0};
+};
+
+// The system's ticks moved on by whatever the test adds.
+class ShiftedTicks : public TickSource {
+ public:
+  std::atomic<std::uint32_t> shift{0};
+  Tick Now() override { return SystemTicks().Now() + shift.load(); }
+};
+
+// Runs a session against a port on its own thread; the destructor stops and joins it.
+class RunningSession {
+ public:
+  RunningSession(Harness& h, std::uint16_t port, const std::string& user = "admin", const std::string& pw = "pw",
+                 TickSource& ticks = SystemTicks())
+      : harness_(h) {
+    MonitorSettings settings;
+    settings.address = loopback::LoopbackAddressNet();
+    settings.port = loopback::PortNet(port);
+    settings.credentials.Set(user, pw);
+    settings.bufferTime = 1;
+    settings.connectBoundMs = 3000;
+    thread_ = std::thread([this, &ticks, s = std::move(settings)]() mutable {
+      RunMonitorSession(std::move(s), harness_, harness_, ticks);
+      ended_ = true;
+    });
+  }
+  ~RunningSession() {
+    if (!ended_) harness_.Quit();
+    thread_.join();
+  }
+  bool Ended() const { return ended_; }
+  // Waits until the thread has ended; false when it has not within timeoutMs.
+  bool WaitEnded(int timeoutMs) {
+    const auto end = steady_clock::now() + milliseconds(timeoutMs);
+    while (!ended_ && steady_clock::now() < end) std::this_thread::sleep_for(milliseconds(5));
+    return ended_;
+  }
+
+ private:
+  Harness& harness_;
+  std::thread thread_;
+  std::atomic<bool> ended_{false};
+};
+
+TEST(MonitorLoop, ConnectRefusedEndsBeforeLogin) {
+  Harness h;
+  RunningSession session(h, loopback::RefusingPort());
+  ASSERT_TRUE(session.WaitEnded(5000));
+  ASSERT_EQ(h.Posts().size(), 1u);
+  EXPECT_EQ(h.Posts()[0].Text(), "window 1025 -1 0");
+}
+
+TEST(MonitorLoop, LoginOutcomes) {
+  struct Case {
+    const char* name;
+    std::function<void(CameraConnection&, Harness&)> camera;
+    std::string end;
+  };
+  const Bytes reply = Payload().U16(0).Text("CAM1", 13).U32(1).U32(0).U32(0);
+  const Case cases[] = {
+      {"wrong password",
+       [&](CameraConnection& c, Harness&) {
+         c.Send(Packet("MO_O", 1, reply));
+         c.ReadUntil("MO_O", 2);
+         c.Send(Packet("MO_O", 3, Payload().U16(2)));
+       },
+       "window 1025 2 0"},
+      {"newer camera", [](CameraConnection& c, Harness&) { c.Send(Packet("MO_O", 1, Payload().U16(0).Text("C", 13).U32(0x01000001).U32(0).U32(0))); },
+       "window 1025 -4 0"},
+      {"camera closes during login", [](CameraConnection& c, Harness&) { c.Close(); }, "window 1025 -6 0"},
+      {"camera resets during login", [](CameraConnection& c, Harness&) { c.Reset(); }, "window 1025 -6 0"},
+      {"stopped while the camera keeps silent", [](CameraConnection&, Harness& h) { h.Quit(); }, "window 1025 -5 0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeCamera camera;
+    Harness h;
+    RunningSession session(h, camera.Port());
+    CameraConnection conn = camera.Accept();
+    ASSERT_TRUE(conn.ReadUntil("MO_O", MO_CMD_LOGIN_REQUEST));
+    c.camera(conn, h);
+    ASSERT_TRUE(session.WaitEnded(5000));
+    const auto posts = h.Posts();
+    ASSERT_EQ(posts.size(), 1u);
+    EXPECT_EQ(posts[0].Text(), c.end);
+  }
+}
+
+// A camera that says nothing for more than 120 s, before and after login (the clock jumps).
+TEST(MonitorLoop, ASilentCameraTimesOut) {
+  for (bool login : {false, true}) {
+    SCOPED_TRACE(login ? "after login" : "before login");
+    FakeCamera camera;
+    Harness h;
+    ShiftedTicks ticks;
+    RunningSession session(h, camera.Port(), "admin", "pw", ticks);
+    CameraConnection control = login ? camera.AcceptAndLogIn() : camera.Accept();
+    if (login)
+      ASSERT_TRUE(h.WaitFor("window 1025 0 2"));
+    else
+      ASSERT_TRUE(control.ReadUntil("MO_O", MO_CMD_LOGIN_REQUEST));
+    ticks.shift = 100000;
+    std::this_thread::sleep_for(milliseconds(100));
+    EXPECT_FALSE(session.Ended());
+    ticks.shift = 120000 + 200;
+    ASSERT_TRUE(session.WaitEnded(5000));
+    EXPECT_EQ(h.Posts().back().Text(), login ? "window 1026 -3 0" : "window 1025 -3 0");
+  }
+}
+
+TEST(MonitorLoop, VideoFramesFlowThroughTheDataLinkUntilTheCameraResetsIt) {
+  FakeCamera camera;
+  Harness h;
+  RunningSession session(h, camera.Port(), "admin", "pw");
+  CameraConnection control = camera.AcceptAndLogIn(3);
+  ASSERT_TRUE(control.Valid());
+  ASSERT_TRUE(h.WaitFor("window 1025 0 3"));
+  ASSERT_TRUE(control.ReadUntil("MO_O", MOO_CMD_GET_IMAGE_PARAMS));
+  h.Post(monitor_msg::kStartVideo);
+  Bytes start;
+  ASSERT_TRUE(control.ReadUntil("MO_O", MOO_CMD_VIDEO_START, &start));
+  EXPECT_EQ(start, Bytes{2});
+  control.Send(Packet("MO_O", MOO_CMD_VIDEO_START_REPLY, Payload().U16(0).U32(4711)));
+  CameraConnection data = camera.Accept();
+  ASSERT_TRUE(data.Valid());
+  Bytes connect;
+  ASSERT_TRUE(data.ReadUntil("MO_V", MOV_CMD_CONNECT, &connect));
+  EXPECT_EQ(connect, (Bytes)Payload().U32(4711));
+  ASSERT_TRUE(h.WaitFor("media 1027 0 0"));
+  // Frames of growing size, sent in one burst and in pieces of the stream.
+  Bytes burst;
+  for (std::uint32_t i = 1; i <= 5; ++i)
+    burst = Payload().Raw(burst).Raw(Packet("MO_V", MOV_CMD_VIDEO_FRAME,
+                                            Payload().U32(i).U32(1700000000 + i).U8(0).U32(i * 3000).Raw(Bytes(i * 3000, static_cast<std::uint8_t>(i)))));
+  for (std::size_t at = 0; at < burst.size(); at += 777)
+    data.Send(Bytes(burst.begin() + static_cast<std::ptrdiff_t>(at), burst.begin() + static_cast<std::ptrdiff_t>(std::min(burst.size(), at + 777))));
+  ASSERT_TRUE(h.WaitForCount("media", media_msg::kVideoFrame, 5));
+  std::uint32_t expected = 1;
+  for (const Seen& s : h.Posts()) {
+    if (s.message != media_msg::kVideoFrame) continue;
+    const auto* f = dynamic_cast<const VideoFrame*>(s.object.get());
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->time_stamp, expected);
+    EXPECT_EQ(f->time, 1700000000 + expected);
+    EXPECT_EQ(f->data, Bytes(expected * 3000, static_cast<std::uint8_t>(expected)));
+    EXPECT_EQ(s.lParam, 1);
+    ++expected;
+  }
+  data.Reset();
+  ASSERT_TRUE(h.WaitFor("media 1028 -2 0"));
+  EXPECT_TRUE(control.ReadUntil("MO_O", MOO_CMD_VIDEO_STOP));
+  EXPECT_FALSE(session.Ended());  // the session goes on without its data link
+  h.Quit();
+  ASSERT_TRUE(session.WaitEnded(5000));
+  EXPECT_EQ(h.Posts().back().Text(), "window 1026 0 0");
+}
+
+TEST(MonitorLoop, ALengthOverALinksCapEndsThatLink) {
+  // A header announcing a payload just over the cap, then nothing: the link ends at once.
+  auto header = [](const char* tag, std::uint16_t command, std::uint32_t length) {
+    Bytes p = Packet(tag, command);
+    for (int i = 0; i < 4; ++i) p[15 + i] = static_cast<std::uint8_t>(length >> (8 * i));
+    return p;
+  };
+  {
+    SCOPED_TRACE("data link");
+    FakeCamera camera;
+    Harness h;
+    RunningSession session(h, camera.Port());
+    CameraConnection control = camera.AcceptAndLogIn();
+    ASSERT_TRUE(h.WaitFor("window 1025 0 2"));
+    h.Post(monitor_msg::kStartVideo);
+    ASSERT_TRUE(control.ReadUntil("MO_O", MOO_CMD_VIDEO_START));
+    control.Send(Packet("MO_O", MOO_CMD_VIDEO_START_REPLY, Payload().U16(0).U32(1)));
+    CameraConnection data = camera.Accept();
+    ASSERT_TRUE(h.WaitFor("media 1027 0 0"));
+    // A payload of exactly the cap is taken (an empty picture: zero time stamps and length).
+    data.Send(header("MO_V", MOV_CMD_VIDEO_FRAME, kDataLinkPayloadCap));
+    data.Send(Bytes(kDataLinkPayloadCap, 0));
+    ASSERT_TRUE(h.WaitForCount("media", media_msg::kVideoFrame, 1));
+    data.Send(header("MO_V", MOV_CMD_VIDEO_FRAME, kDataLinkPayloadCap + 1));
+    ASSERT_TRUE(h.WaitFor("media 1028 -2 0"));
+    EXPECT_FALSE(session.Ended());
+  }
+  {
+    SCOPED_TRACE("control link");
+    FakeCamera camera;
+    Harness h;
+    RunningSession session(h, camera.Port());
+    CameraConnection control = camera.AcceptAndLogIn();
+    ASSERT_TRUE(h.WaitFor("window 1025 0 2"));
+    control.Send(header("MO_O", 99, kControlLinkPayloadCap + 1));
+    ASSERT_TRUE(session.WaitEnded(5000));
+    EXPECT_EQ(h.Posts().back().Text(), "window 1026 -2 0");
+  }
+}
+
+TEST(MonitorLoop, CameraClosingTheControlLinkEndsTheSessionAfterLogin) {
+  for (bool reset : {false, true}) {
+    FakeCamera camera;
+    Harness h;
+    RunningSession session(h, camera.Port());
+    CameraConnection control = camera.AcceptAndLogIn();
+    ASSERT_TRUE(h.WaitFor("window 1025 0 2"));
+    if (reset)
+      control.Reset();
+    else
+      control.Close();
+    ASSERT_TRUE(session.WaitEnded(5000));
+    EXPECT_EQ(h.Posts().back().Text(), "window 1026 -6 0") << reset;
+  }
+}
+
+// The camera stops reading: the session's sends fill the connection and block. A stop request
+// must still end the session quickly, not after the send bound of every queued request.
+TEST(MonitorLoop, AStalledCameraCannotHoldUpTheStop) {
+  FakeCamera camera(4096);
+  Harness h;
+  RunningSession session(h, camera.Port());
+  CameraConnection control = camera.AcceptAndLogIn();
+  ASSERT_TRUE(h.WaitFor("window 1025 0 2"));
+  // Serial data of 255 bytes a request: far more than the connection holds.
+  for (int i = 0; i < 40000; ++i) {
+    auto record = std::make_unique<SerialDataRecord>();
+    record->count = 255;
+    auto bytes = std::make_unique<BytesObject>();
+    bytes->bytes.assign(255, 'x');
+    h.Post(monitor_msg::kSerialData, reinterpret_cast<std::intptr_t>(record.release()),
+           reinterpret_cast<std::intptr_t>(bytes.release()));
+  }
+  // Wait until the session is stuck in a send: the queue stops draining.
+  std::size_t before = h.Queued();
+  for (int i = 0; i < 200; ++i) {
+    std::this_thread::sleep_for(milliseconds(20));
+    const std::size_t now = h.Queued();
+    if (now == before && now > 0) break;
+    before = now;
+  }
+  ASSERT_GT(h.Queued(), 0u) << "the camera took everything: no send blocked";
+  const auto asked = steady_clock::now();
+  h.Quit();
+  ASSERT_TRUE(session.WaitEnded(3000));
+  EXPECT_LT(duration_cast<milliseconds>(steady_clock::now() - asked).count(), 1000);
+  EXPECT_EQ(h.Posts().back().Text(), "window 1026 0 0");
+}
+
+}  // namespace
+}  // namespace corvane::test

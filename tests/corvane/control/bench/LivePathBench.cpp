@@ -1,8 +1,9 @@
-// Benchmark of the live path (not a test): 640 x 480 camera frames at 25 a second handed to the
-// control's media thread as the live-view session hands them, decoded and painted into the
-// window. It reports the process's CPU time per frame and its share of one core over the run,
-// and, as references measured in the same run, the CPU time of decoding alone and of painting
-// alone per frame.
+// Benchmark of the live path (not a test). With CORVANE_CAMERA_PORT set (scripts/bench-live-path
+// starts a simulated camera sending 640 x 480 pictures at 25 a second), the control connects to
+// the camera and plays its video: frames arrive over the live-view session and are decoded and
+// painted into the window by the media thread. It reports the process's CPU time per frame and
+// its share of one core over the run. References in the same run: the media thread alone, fed
+// camera-like frames of its own at 25 a second, and decoding alone and painting alone per frame.
 //
 //   LivePathBench [seconds] [window width] [window height]
 #include <windows.h>
@@ -93,53 +94,156 @@ Bytes CameraFrame(int width, int height, int n) {
   return out;
 }
 
-}  // namespace
+// A control in a shown container window with a client area of the given size.
+struct Embedded {
+  Embedded(int width, int height) {
+    IOleObject* object = nullptr;
+    if (FAILED(corvane::CreateCorvaneCtrl(nullptr, IID_IOleObject, reinterpret_cast<void**>(&object)))) return;
+    control = static_cast<corvane::CCorvaneCtrl*>(object);
+    if (FAILED(container.Create(object, corvane::kDiidDCorvaneEvents))) {
+      control = nullptr;
+      return;
+    }
+    SetWindowPos(container.HostWindow(), nullptr, 0, 0, width + 40, height + 60, SWP_NOMOVE | SWP_NOZORDER);
+    ShowWindow(container.HostWindow(), SW_SHOWNOACTIVATE);
+    IOleInPlaceObject* inPlace = nullptr;
+    object->QueryInterface(IID_IOleInPlaceObject, reinterpret_cast<void**>(&inPlace));
+    const RECT r = {10, 10, 10 + width, 10 + height};
+    inPlace->SetObjectRects(&r, &r);
+    inPlace->Release();
+    control->Core().State().OSD = 4;  // the status line is painted with every frame, as a page has it
+  }
+  ~Embedded() { container.Destroy(); }
+  short Call(const wchar_t* name, std::vector<VARIANT> args = {}) {
+    VARIANT result;
+    VariantInit(&result);
+    container.Call(name, std::move(args), &result);
+    return V_I2(&result);
+  }
+  bool AwaitEvent(DISPID id, DWORD ms) {
+    return corvane::test::TestContainer::PumpUntil(
+        [&] {
+          for (const auto& e : container.Events())
+            if (e.dispid == id) return true;
+          return false;
+        },
+        ms);
+  }
+  corvane::test::TestContainer container;
+  corvane::CCorvaneCtrl* control = nullptr;
+};
 
-int main(int argc, char** argv) {
-  using namespace corvane;
-  const double seconds = argc > 1 ? std::atof(argv[1]) : 10.0;
-  const int windowWidth = argc > 2 ? std::atoi(argv[2]) : 640;
-  const int windowHeight = argc > 3 ? std::atoi(argv[3]) : 480;
-  OleInitialize(nullptr);
+// Handles the host thread's messages for `seconds`, blocked in its message loop as a page's
+// thread is.
+void RunHostLoop(double seconds) {
+  const UINT_PTR timer = SetTimer(nullptr, 0, static_cast<UINT>(seconds * 1000), nullptr);
+  MSG msg;
+  while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+    if (msg.message == WM_TIMER && msg.hwnd == nullptr && msg.wParam == timer) break;
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+  KillTimer(nullptr, timer);
+}
 
-  std::vector<Bytes> frames;
-  std::size_t bytes = 0;
-  for (int i = 0; i < 25; ++i) {
-    frames.push_back(CameraFrame(640, 480, i));
-    bytes += frames.back().size();
+// The most frames waiting for the media thread, sampled every 20 ms while `running`.
+class InFlightWatch {
+ public:
+  explicit InFlightWatch(std::atomic<std::int32_t>& count)
+      : thread_([this, &count] {
+          while (running_) {
+            const int n = count.load();
+            if (n > most_) most_ = n;
+            Sleep(20);
+          }
+        }) {}
+  int Stop() {
+    running_ = false;
+    thread_.join();
+    return most_;
   }
 
-  IOleObject* object = nullptr;
-  if (FAILED(CreateCorvaneCtrl(nullptr, IID_IOleObject, reinterpret_cast<void**>(&object)))) return 1;
-  auto* control = static_cast<CCorvaneCtrl*>(object);
-  test::TestContainer container;
-  if (FAILED(container.Create(object, kDiidDCorvaneEvents))) return 1;
-  SetWindowPos(container.HostWindow(), nullptr, 0, 0, windowWidth + 40, windowHeight + 60, SWP_NOMOVE | SWP_NOZORDER);
-  ShowWindow(container.HostWindow(), SW_SHOWNOACTIVATE);
-  IOleInPlaceObject* inPlace = nullptr;
-  object->QueryInterface(IID_IOleInPlaceObject, reinterpret_cast<void**>(&inPlace));
-  const RECT r = {10, 10, 10 + windowWidth, 10 + windowHeight};
-  inPlace->SetObjectRects(&r, &r);
-  inPlace->Release();
-  ControlState& state = control->Core().State();
-  state.OSD = 4;  // the status line is painted with every frame, as a page usually has it
+ private:
+  std::atomic<bool> running_{true};
+  std::atomic<int> most_{0};
+  std::thread thread_;
+};
 
+struct Measured {
+  int frames = 0;
+  double wall = 0, cpu = 0;
+  int mostInFlight = 0;
+  std::vector<std::pair<DWORD, double>> threadsStart, threadsEnd;
+};
+
+void Report(const char* what, const Measured& m) {
+  std::printf("%s: %d frames over %.1f s\n", what, m.frames, m.wall);
+  std::printf("  most frames in flight: %d (above 5 frames are shed)\n", m.mostInFlight);
+  std::printf("  process CPU: %.2f ms a frame, %.1f%% of one core\n", m.cpu / m.frames * 1000, m.cpu / m.wall * 100);
+  std::printf("  CPU of the busy threads (ms a frame):");
+  for (const auto& [id, end] : m.threadsEnd) {
+    double start = 0;
+    for (const auto& [id0, s0] : m.threadsStart)
+      if (id0 == id) start = s0;
+    if (end - start > 0.001) std::printf(" %lu:%.2f", id, (end - start) / m.frames * 1000);
+  }
+  std::printf("\n");
+}
+
+// The camera's video over the live-view session.
+bool RunCamera(int port, double seconds, int width, int height, Measured& m) {
+  using namespace corvane;
+  using corvane::test::ShortArg;
+  using corvane::test::TextArg;
+  Embedded e(width, height);
+  if (!e.control) return false;
+  VARIANT host = TextArg(L"127.0.0.1"), user = TextArg(L"admin"), password = TextArg(L"secret");
+  const short connected = e.Call(L"MonitorConnect", {host, ShortArg(static_cast<short>(port)), user, password});
+  VariantClear(&host);
+  VariantClear(&user);
+  VariantClear(&password);
+  if (connected != 0 || !e.AwaitEvent(1, 20000) || e.container.GetNumber(L"MonitorStatus") != 2) return false;
+  if (e.Call(L"PlayVideo") != 0 || !e.AwaitEvent(3, 10000) || e.container.GetNumber(L"VideoStatus") != 2) return false;
+  ControlState& state = e.control->Core().State();
+  auto shownStamp = [&] {
+    std::lock_guard<std::mutex> lock(state.FrameLock);
+    return state.Picture.frame ? state.Picture.frame->time_stamp : 0u;
+  };
+  RunHostLoop(1.5);  // the jitter buffer fills, the stream settles
+  InFlightWatch watch(state.FramesInFlight);
+  m.threadsStart = ThreadCpu();
+  const std::uint32_t firstStamp = shownStamp();
+  const double cpuStart = ProcessCpuSeconds();
+  const double wallStart = Now();
+  RunHostLoop(seconds);
+  m.cpu = ProcessCpuSeconds() - cpuStart;
+  m.wall = Now() - wallStart;
+  m.threadsEnd = ThreadCpu();
+  m.frames = static_cast<int>((shownStamp() - firstStamp) / 4);  // the camera's stamps: 4 units a frame
+  m.mostInFlight = watch.Stop();
+  e.Call(L"MonitorDisconnect");
+  return m.frames > 0;
+}
+
+// The media thread alone, fed frames of its own as the session would hand them.
+Measured RunInjected(const std::vector<Bytes>& frames, double seconds, int width, int height) {
+  using namespace corvane;
+  Measured m;
+  Embedded e(width, height);
+  if (!e.control) return m;
+  ControlState& state = e.control->Core().State();
   auto post = [&](unsigned message, std::intptr_t w, std::intptr_t l, HeapObjectPtr heap) {
-    ThreadMessage m;
-    m.message = message;
-    m.wParam = w;
-    m.lParam = l;
-    m.wObject = std::move(heap);
-    return control->PostToMedia(std::move(m));
+    ThreadMessage msg;
+    msg.message = message;
+    msg.wParam = w;
+    msg.lParam = l;
+    msg.wObject = std::move(heap);
+    return e.control->PostToMedia(std::move(msg));
   };
   post(media_msg::kVideoStartResult, 0, 0, nullptr);
-
-  // The session's part: one frame every 40 ms, posted with the frames-in-flight count.
-  std::atomic<bool> done{false};
-  const DWORD hostThread = GetCurrentThreadId();
-  std::atomic<int> posted{0}, mostInFlight{0};
   const int total = static_cast<int>(seconds * 25);
-  const auto threadsStart = ThreadCpu();
+  InFlightWatch watch(state.FramesInFlight);
+  m.threadsStart = ThreadCpu();
   const double cpuStart = ProcessCpuSeconds();
   const double wallStart = Now();
   std::thread feeder([&] {
@@ -151,27 +255,51 @@ int main(int argc, char** argv) {
       frame->time = 1236434709u + static_cast<std::uint32_t>(i / 25);
       frame->time_stamp = static_cast<std::uint32_t>(4 * i);
       if (post(media_msg::kVideoFrame, 0, 1, std::move(frame))) {
-        const int inFlight = ++state.FramesInFlight;
-        if (inFlight > mostInFlight) mostInFlight = inFlight;
-        ++posted;
+        ++state.FramesInFlight;
+        ++m.frames;
       }
     }
-    done = true;
-    PostThreadMessageW(hostThread, WM_APP, 0, 0);
   });
-  // The host thread handles the window's messages meanwhile, blocked in its message loop as a
-  // page's thread is.
-  MSG msg;
-  while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
-    if (msg.message == WM_APP && msg.hwnd == nullptr) break;
-    TranslateMessage(&msg);
-    DispatchMessageW(&msg);
-  }
-  test::TestContainer::PumpUntil([&] { return state.FramesInFlight.load() == 0; }, 5000);
-  const double wall = Now() - wallStart;
-  const double cpu = ProcessCpuSeconds() - cpuStart;
-  const auto threadsEnd = ThreadCpu();
+  RunHostLoop(seconds);
   feeder.join();
+  corvane::test::TestContainer::PumpUntil([&] { return state.FramesInFlight.load() == 0; }, 5000);
+  m.cpu = ProcessCpuSeconds() - cpuStart;
+  m.wall = Now() - wallStart;
+  m.threadsEnd = ThreadCpu();
+  m.mostInFlight = watch.Stop();
+  return m;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace corvane;
+  const double seconds = argc > 1 ? std::atof(argv[1]) : 10.0;
+  const int width = argc > 2 ? std::atoi(argv[2]) : 640;
+  const int height = argc > 3 ? std::atoi(argv[3]) : 480;
+  OleInitialize(nullptr);
+  std::printf("window %dx%d\n", width, height);
+
+  const char* port = std::getenv("CORVANE_CAMERA_PORT");
+  if (port) {
+    Measured camera;
+    if (!RunCamera(std::atoi(port), seconds, width, height, camera)) {
+      std::printf("the simulated camera's video did not play\n");
+      return 1;
+    }
+    Report("live path, 640x480 frames from the simulated camera at 25/s", camera);
+  }
+
+  std::vector<Bytes> frames;
+  std::size_t bytes = 0;
+  for (int i = 0; i < 25; ++i) {
+    frames.push_back(CameraFrame(640, 480, i));
+    bytes += frames.back().size();
+  }
+  char title[128];
+  std::snprintf(title, sizeof title, "reference: the media thread alone, 640x480 frames of %.1f KB at 25/s",
+                bytes / 25.0 / 1024.0);
+  Report(title, RunInjected(frames, seconds, width, height));
 
   // References in the same run: decoding alone and painting alone, on this thread.
   const int refFrames = 250;
@@ -184,44 +312,28 @@ int main(int argc, char** argv) {
     FreeJpegImage(image);
   }
   const double decodeCpu = (ThreadCpuSeconds() - t0) / refFrames;
-  double highCpu = 0;
-  // Decoding alone again on a thread of its own at the media thread's priority, one frame every
-  // 40 ms as in the live path (the caches go cold between frames).
-  std::thread high([&] {
-    SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_HIGHEST);
-    const double s0 = ThreadCpuSeconds();
-    const double start = Now();
-    for (int i = 0; i < 50; ++i) {
-      const double wait = i * 0.04 - (Now() - start);
-      if (wait > 0) Sleep(static_cast<DWORD>(wait * 1000));
-      std::uint8_t* image = nullptr;
-      std::uint16_t w = 0, h = 0;
-      const Bytes& f = frames[i % frames.size()];
-      DecodeJpegFrame(f.data(), static_cast<std::uint32_t>(f.size()), &image, &w, &h, false, false);
-      FreeJpegImage(image);
-    }
-    highCpu = (ThreadCpuSeconds() - s0) / 50;
-  });
-  high.join();
-  t0 = ThreadCpuSeconds();
-  for (int i = 0; i < refFrames; ++i) control->RepaintVideo();
-  const double paintCpu = (ThreadCpuSeconds() - t0) / refFrames;
-
-  std::printf("live path: %d frames of 640x480 (%.1f KB average) at 25/s into a %dx%d window over %.1f s\n",
-              posted.load(), bytes / 25.0 / 1024.0, windowWidth, windowHeight, wall);
-  std::printf("  most frames in flight: %d (above 5 frames are shed)\n", mostInFlight.load());
-  std::printf("  process CPU: %.2f ms a frame, %.1f%% of one core\n", cpu / posted.load() * 1000, cpu / wall * 100);
-  std::printf("  reference, same run: decode alone %.2f ms a frame (%.2f ms at 25/s), paint alone %.2f ms a frame\n",
-              decodeCpu * 1000, highCpu * 1000, paintCpu * 1000);
-  std::printf("  CPU of the threads over the run (ms a frame; the busiest is the media thread):");
-  for (const auto& [id, end] : threadsEnd) {
-    double start = 0;
-    for (const auto& [id0, s0] : threadsStart)
-      if (id0 == id) start = s0;
-    if (end - start > 0.001) std::printf(" %lu:%.2f", id, (end - start) / posted.load() * 1000);
+  double paintCpu = 0;
+  {
+    Embedded e(width, height);
+    auto frame = std::make_unique<VideoFrame>();
+    frame->data = frames[0];
+    ThreadMessage start;
+    start.message = media_msg::kVideoStartResult;
+    e.control->PostToMedia(std::move(start));
+    ThreadMessage m;
+    m.message = media_msg::kVideoFrame;
+    m.lParam = 1;
+    m.wObject = std::move(frame);
+    ++e.control->Core().State().FramesInFlight;
+    e.control->PostToMedia(std::move(m));
+    corvane::test::TestContainer::PumpUntil([&] { return e.control->Core().State().FramesInFlight.load() == 0; }, 5000);
+    Sleep(100);
+    t0 = ThreadCpuSeconds();
+    for (int i = 0; i < refFrames; ++i) e.control->RepaintVideo();
+    paintCpu = (ThreadCpuSeconds() - t0) / refFrames;
   }
-  std::printf("\n");
-  container.Destroy();
+  std::printf("reference, same run: decoding alone %.2f ms a frame, painting alone %.2f ms a frame\n",
+              decodeCpu * 1000, paintCpu * 1000);
   OleUninitialize();
   return 0;
 }

@@ -13,6 +13,7 @@ VideoPainter::VideoPainter(std::shared_ptr<ControlState> state) : state_(std::mo
 
 VideoPainter::~VideoPainter() {
   if (drawDib_) DrawDibClose(static_cast<HDRAWDIB>(drawDib_));
+  if (font_) DeleteObject(font_);
 }
 
 void VideoPainter::Attach(HWND window) {
@@ -88,13 +89,19 @@ void VideoPainter::DrawPicture(HDC dc, const RECT& client) {
 
 void VideoPainter::DrawText(HDC dc, const RECT& client) {
   const ControlState& s = *state_;
-  // An 8-point "arial", as a point-size font of 80 tenths.
-  LOGFONTA font = {};
-  font.lfHeight = -MulDiv(80, GetDeviceCaps(dc, LOGPIXELSY), 720);
-  font.lfCharSet = DEFAULT_CHARSET;
-  lstrcpynA(font.lfFaceName, "arial", LF_FACESIZE);
-  HFONT created = CreateFontIndirectA(&font);
-  HGDIOBJ previous = SelectObject(dc, created);
+  // An 8-point "arial", as a point-size font of 80 tenths; made again only when the resolution
+  // changes, not for every frame.
+  const int dpi = GetDeviceCaps(dc, LOGPIXELSY);
+  if (!font_ || dpi != fontDpi_) {
+    if (font_) DeleteObject(font_);
+    LOGFONTA font = {};
+    font.lfHeight = -MulDiv(80, dpi, 720);
+    font.lfCharSet = DEFAULT_CHARSET;
+    lstrcpynA(font.lfFaceName, "arial", LF_FACESIZE);
+    font_ = CreateFontIndirectA(&font);
+    fontDpi_ = dpi;
+  }
+  HGDIOBJ previous = SelectObject(dc, font_);
   SetTextColor(dc, OsdTextColour(s.OSD));
   const std::string status = StatusLineText(s.AlarmState != 0, s.RecordStatus == kStatusOn, s.AudioStatus == kStatusOn,
                                             s.TalkStatus == kStatusOn, s.Picture.frame ? s.Picture.frame->time : 0);
@@ -104,7 +111,6 @@ void VideoPainter::DrawText(HDC dc, const RECT& client) {
   area = client;
   ::DrawTextA(dc, name.c_str(), static_cast<int>(name.size()), &area, DT_SINGLELINE | DT_TOP | DT_RIGHT);
   SelectObject(dc, previous);
-  DeleteObject(created);
 }
 
 }  // namespace corvane

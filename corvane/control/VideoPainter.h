@@ -40,6 +40,8 @@ class VideoPainter {
   std::int16_t drawnClientWidth_ = 0;
   std::int16_t drawnClientHeight_ = 0;
   std::vector<std::uint8_t> paddedRows_;  // the picture with rows padded to 4 bytes, when needed
+  HFONT font_ = nullptr;                  // the on-screen text's font, made once for its resolution
+  int fontDpi_ = 0;
 };
 
 }  // namespace corvane

@@ -54,22 +54,22 @@ TEST(Recorder, PartsFollowSizeChangesStreamChangesAndTimeJumps) {
   ASSERT_TRUE(recorder.Start("C:\\rec\\cam.avi"));
   const Bytes a = Picture(301, 0xA1), b = Picture(200, 0xB2);
   const Bytes pcm(640, 0x05);
-  // Part 0: audio only.
+  // cam.Avi: audio only.
   EXPECT_EQ(recorder.WriteAudio(pcm.data(), pcm.size(), 1000), Result::Written);
   EXPECT_EQ(recorder.WriteAudio(pcm.data(), pcm.size(), 1004), Result::Written);
   recorder.ClosePart();  // video started: the next frame opens a part for both streams
-  // Part 1: video first, 150 units after the part's start is its start position.
+  // cam_1.Avi: video first, 150 units after the file's start is its start position.
   EXPECT_EQ(recorder.WriteAudio(pcm.data(), pcm.size(), 1008), Result::Written);
   EXPECT_EQ(recorder.WriteVideo(a.data(), a.size(), 1158, 320, 240), Result::Written);
   EXPECT_EQ(recorder.WriteVideo(a.data(), a.size(), 1162, 320, 240), Result::Written);
   EXPECT_EQ(recorder.WriteVideo(a.data(), a.size(), 1162, 320, 240), Result::Written);  // same time: next entry
-  // A new picture size: part 2.
+  // A new picture size: cam_2.
   EXPECT_EQ(recorder.WriteVideo(b.data(), b.size(), 1166, 640, 480), Result::Written);
-  // Video time jumps back: part 3. Then forward by exactly 10 s: same part; by more: part 4.
+  // Video time jumps back: cam_3. Then forward by exactly 10 s: the same file; by more: cam_4.
   EXPECT_EQ(recorder.WriteVideo(b.data(), b.size(), 500, 640, 480), Result::Written);
   EXPECT_EQ(recorder.WriteVideo(b.data(), b.size(), 1500, 640, 480), Result::Written);
   EXPECT_EQ(recorder.WriteVideo(b.data(), b.size(), 2501, 640, 480), Result::Written);
-  // Audio time jumps back in part 4, which it joins first: part 5.
+  // Audio time jumps back in cam_4, which it joins first: cam_5.
   EXPECT_EQ(recorder.WriteAudio(pcm.data(), pcm.size(), 2600), Result::Written);
   EXPECT_EQ(recorder.WriteAudio(pcm.data(), pcm.size(), 2000), Result::Written);
   recorder.End();

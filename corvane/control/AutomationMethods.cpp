@@ -4,6 +4,8 @@
 
 #include "corvane/control/ControlMessages.h"
 #include "corvane/control/CorvaneCore.h"
+#include "corvane/control/PathRules.h"
+#include "corvane/control/RecordStart.h"
 #include "corvane/control/ResultCodes.h"
 
 namespace corvane {
@@ -76,9 +78,7 @@ AutoValue CorvaneCore::CallMethod(int dispid, const std::vector<AutoValue>& a) {
     case 111: return S(Photo(true, {}));
     case 131: return S(Photo(false, a[0].text));
     case 132: return S(StartRecord2(a[0].text));
-    case 168:
-      return S(StartRecord2(state_.RecordPath + "\\" + state_.GetDefaultFileName() + "_" +
-                            host_.LocalTimeText() + ".avi"));
+    case 168: return S(StartRecord3(state_.RecordPath));
     case 112: {  // DecoderControl
       if (state_.MonitorStatus != kStatusOn) return S(kResultWrongState);
       const std::int16_t code = num(0);
@@ -172,18 +172,42 @@ std::int16_t CorvaneCore::StopRecord() {
   if (state_.RecordStatus == kStatusOff) return kResultWrongState;
   ThreadMessage m;
   m.message = media_msg::kStopRecording;
-  host_.PostToMedia(std::move(m));  // the outcome is not examined
+  if (!host_.PostToMedia(std::move(m))) return kResultPostFailed;
+  // Replies that answer earlier requests no longer change RecordStatus.
+  ++state_.RecordRequest;
   state_.RecordStatus = kStatusOff;
   return kResultOk;
 }
 
-std::int16_t CorvaneCore::StartRecord2(const std::string& path) {
+// Paths that a page chooses must lie inside one of the recording folders.
+bool CorvaneCore::InsideRecordFolders(const std::string& path) {
+  return host_.PathInsideFolder(path, state_.RecordPath) || host_.PathInsideFolder(path, state_.AlarmRecordPath);
+}
+
+std::int16_t CorvaneCore::StartRecord2(const std::string& path) { return StartRecording(path, true); }
+
+// A recording into `folder` under DefaultFileName and the local time (StartRecord3, the alarm
+// rule); DefaultFileName must be a plain name.
+std::int16_t CorvaneCore::StartRecord3(const std::string& folder) {
   if (state_.RecordStatus != kStatusOff) return kResultWrongState;
   if (state_.VideoStatus != kStatusOn && state_.AudioStatus != kStatusOn) return kResultWrongState;
+  const std::string name = state_.GetDefaultFileName();
+  if (!IsPlainFileName(name)) return kResultFileError;
+  return StartRecording(folder + "\\" + name + "_" + host_.LocalTimeText() + ".avi", true);
+}
+
+std::int16_t CorvaneCore::StartRecording(const std::string& path, bool scriptChosen) {
+  if (state_.RecordStatus != kStatusOff) return kResultWrongState;
+  if (state_.VideoStatus != kStatusOn && state_.AudioStatus != kStatusOn) return kResultWrongState;
+  if (scriptChosen && !InsideRecordFolders(path)) return kResultFileError;
+  std::string base;
+  if (!RecordBaseName(path, base)) return kResultBadArgument;
+  const std::uint32_t request = state_.RecordRequest + 1;
   ThreadMessage m;
   m.message = media_msg::kStartRecording;
-  m.wObject = std::make_unique<PathObject>(path);
-  host_.PostToMedia(std::move(m));  // the outcome is not examined
+  m.wObject = std::make_unique<RecordStart>(path, request);
+  if (!host_.PostToMedia(std::move(m))) return kResultPostFailed;  // the request was freed
+  state_.RecordRequest = request;
   state_.RecordStatus = kStatusRequested;
   return kResultOk;
 }
@@ -196,9 +220,11 @@ std::int16_t CorvaneCore::StartRecordDialog() {
                                         "Avi(*.Avi)|*.Avi||", path);
   // A dialog runs the host's messages: the host may have let the control go meanwhile.
   if (!host_.WindowAlive() || !chosen) return kResultCancelled;
-  return StartRecord2(path);
+  return StartRecording(path, false);
 }
 
+// The snapshot is the frame current at the call, copied out under the lock; the file is written
+// after the lock is released.
 std::int16_t CorvaneCore::Photo(bool ask, const std::string& givenPath) {
   if (state_.VideoStatus != kStatusOn) return kResultWrongState;
   std::string jpeg;
@@ -208,6 +234,8 @@ std::int16_t CorvaneCore::Photo(bool ask, const std::string& givenPath) {
     const bool chosen = host_.AskSaveFile("Jpg", state_.GetDefaultFileName() + host_.LocalTimeText(),
                                           "Jpeg(*.Jpg)|*.Jpg||", path);
     if (!host_.WindowAlive() || !chosen) return kResultCancelled;
+  } else if (!InsideRecordFolders(path)) {
+    return kResultFileError;
   }
   return host_.WriteWholeFile(path, jpeg) ? kResultOk : kResultFileError;
 }

@@ -78,8 +78,10 @@ class ControlHost {
   virtual bool WindowAlive() = 0;
   // Writes a recording folder key under HKEY_LOCAL_MACHINE\SOFTWARE\Quarrendon\Corvane.
   virtual bool WriteFolderKey(const char* keyName, const std::string& path) = 0;
-  // Writes a whole file; false when it cannot be created or written.
+  // Writes a whole file; false when it cannot be created or written or is not a regular file.
   virtual bool WriteWholeFile(const std::string& path, const std::string& bytes) = 0;
+  // Whether `path` lies inside `folder`, both taken with ".." and links resolved.
+  virtual bool PathInsideFolder(const std::string& path, const std::string& folder) = 0;
 };
 
 }  // namespace corvane

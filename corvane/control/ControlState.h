@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "corvane/control/HeapObjects.h"
+#include "corvane/control/ShownPicture.h"
 
 namespace corvane {
 
@@ -24,11 +25,14 @@ struct WorkerSharedState {
 
   // The control's one lock and what it guards of the shared part.
   std::mutex FrameLock;
+  ShownPicture Picture;  // under FrameLock: the picture the window shows
 
   std::string GetDefaultFileName() {
     std::lock_guard<std::mutex> lock(FrameLock);
     return DefaultFileName;
   }
+  // For a caller that holds FrameLock already (the painting).
+  const std::string& DefaultFileNameLocked() const { return DefaultFileName; }
   void SetDefaultFileName(std::string name) {
     std::lock_guard<std::mutex> lock(FrameLock);
     DefaultFileName = std::move(name);
@@ -36,25 +40,19 @@ struct WorkerSharedState {
   // The JPEG bytes of the frame now shown, copied under the lock; false when none has arrived.
   bool CopyCurrentFrame(std::string& jpeg) {
     std::lock_guard<std::mutex> lock(FrameLock);
-    if (!HasCurrentFrame) return false;
-    jpeg = CurrentFrameJpeg;
+    if (!Picture.frame) return false;
+    jpeg.assign(Picture.frame->data.begin(), Picture.frame->data.end());
     return true;
   }
   void SetCurrentFrame(std::string jpeg) {
+    auto frame = std::make_unique<VideoFrame>();
+    frame->data.assign(jpeg.begin(), jpeg.end());
     std::lock_guard<std::mutex> lock(FrameLock);
-    CurrentFrameJpeg = std::move(jpeg);
-    HasCurrentFrame = true;
-  }
-  void ClearCurrentFrame() {
-    std::lock_guard<std::mutex> lock(FrameLock);
-    CurrentFrameJpeg.clear();
-    HasCurrentFrame = false;
+    Picture.frame = std::move(frame);
   }
 
  private:
   std::string DefaultFileName;
-  bool HasCurrentFrame = false;
-  std::string CurrentFrameJpeg;
 };
 
 struct ControlState {
@@ -68,8 +66,7 @@ struct ControlState {
   std::atomic<std::int32_t>& AudioEnabled = Shared->AudioEnabled;  // written by the audio thread
   std::atomic<std::int16_t>& Volume = Shared->Volume;
 
-  std::atomic<std::int16_t> ImageWidth{0};   // written by the media thread
-  std::atomic<std::int16_t> ImageHeight{0};
+  std::atomic<std::int32_t>& FramesInFlight = Shared->FramesInFlight;
 
   std::atomic<std::int16_t> MonitorStatus{0};
   std::atomic<std::int16_t> ManagementStatus{0};
@@ -102,6 +99,9 @@ struct ControlState {
   std::atomic<std::int32_t> HasFocus{0};
   std::vector<SearchRecord> SearchResults;
   std::atomic<std::int32_t> AlarmRecording{0};
+  // Numbers the record requests (host thread only): the media thread's replies carry the number
+  // of the request they answer, and a reply to an earlier request leaves RecordStatus alone.
+  std::uint32_t RecordRequest = 0;
   std::string RecordPath;
   std::string AlarmRecordPath;
   std::atomic<std::int32_t> AutoRecordOnAlarm{0};
@@ -116,8 +116,10 @@ struct ControlState {
   // The control's one lock (the picture, the current frame and DefaultFileName), in the shared
   // part because the media thread takes it.
   std::mutex& FrameLock = Shared->FrameLock;
+  ShownPicture& Picture = Shared->Picture;  // under FrameLock
 
   std::string GetDefaultFileName() { return Shared->GetDefaultFileName(); }
+  const std::string& DefaultFileNameLocked() const { return Shared->DefaultFileNameLocked(); }
   void SetDefaultFileName(std::string name) { Shared->SetDefaultFileName(std::move(name)); }
   bool CopyCurrentFrame(std::string& jpeg) { return Shared->CopyCurrentFrame(jpeg); }
   void SetCurrentFrame(std::string jpeg) { Shared->SetCurrentFrame(std::move(jpeg)); }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "corvane/control/AutoValue.h"
@@ -25,6 +26,8 @@ class CorvaneCore {
   explicit CorvaneCore(ControlHost& host) : host_(host) {}
 
   ControlState& State() { return state_; }
+  // The state as the worker threads hold it: they may outlive the control by a bounded wait.
+  std::shared_ptr<ControlState> SharedState() const { return sharedState_; }
 
   // Handles one window message posted by a worker. Returns false for a number that has no
   // handler. Heap objects carried by the message are freed in every case.
@@ -57,6 +60,9 @@ class CorvaneCore {
   template <BlockKind K>
   std::int16_t PostBlockCopy(unsigned message, const BlockImage<K>& block);
   std::int16_t StartRecordDialog();
+  std::int16_t StartRecord3(const std::string& folder);
+  std::int16_t StartRecording(const std::string& path, bool scriptChosen);
+  bool InsideRecordFolders(const std::string& path);
   std::int16_t Photo(bool ask, const std::string& path);
   std::int16_t Upgrade(unsigned message);
   std::int16_t SetFolder(bool alarm);
@@ -72,7 +78,8 @@ class CorvaneCore {
   bool StoreCameraNameField(const BlockField& field, std::uint8_t* block, const std::string& text);
 
   ControlHost& host_;
-  ControlState state_;
+  std::shared_ptr<ControlState> sharedState_ = std::make_shared<ControlState>();
+  ControlState& state_ = *sharedState_;
 };
 
 // Sign-extends the low 16 bits of a message parameter.

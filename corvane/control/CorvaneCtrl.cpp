@@ -9,6 +9,7 @@
 #include "corvane/control/CorvaneIds.h"
 #include "corvane/control/Module.h"
 #include "corvane/control/resource.h"
+#include "corvane/media/JpegEncoder.h"
 
 namespace corvane {
 
@@ -43,6 +44,7 @@ CCorvaneCtrl::CCorvaneCtrl() : COleControl(kDiidDCorvaneEvents), core_(*this) {
     PtzCursors[i] = static_cast<HCURSOR>(LoadImageW(ModuleInstance(), MAKEINTRESOURCEW(213 + i), IMAGE_CURSOR, 0, 0,
                                                     LR_DEFAULTSIZE));
   ProbeProtectedMode();
+  InitJpegEncoder();  // the encoder's tables exist before any media thread codes a picture
 }
 
 CCorvaneCtrl::~CCorvaneCtrl() {

@@ -12,6 +12,8 @@
 #include "corvane/control/ManagementThread.h"
 #include "corvane/control/MonitorSession.h"
 #include "corvane/control/OleControl.h"
+#include "corvane/control/PtzGrid.h"
+#include "corvane/control/VideoPainter.h"
 #include "corvane/control/WindowMailbox.h"
 #include "corvane/control/WorkerThread.h"
 
@@ -71,19 +73,27 @@ class CCorvaneCtrl : public COleControl, public ControlHost {
   bool WindowAlive() override;
   bool WriteFolderKey(const char* keyName, const std::string& path) override;
   bool WriteWholeFile(const std::string& path, const std::string& bytes) override;
+  bool PathInsideFolder(const std::string& path, const std::string& folder) override;
 
  private:
   void ReadRecordFolders();
   void ProbeProtectedMode();
   void DrainWindowQueue();
+  // The video window's mouse input (PTZ grid, focus, full screen); true when the message is not
+  // to be passed on to default handling.
+  bool HandleVideoInput(UINT message, WPARAM wParam, LPARAM lParam);
+  void ToggleFullScreen();
 
   CorvaneCore core_;
   HCURSOR PtzCursors[8] = {};
   bool windowsSocketsStarted_ = false;
-  void* drawDib_ = nullptr;  // DrawDib context
+  PtzPress ptzPress_;
+  HWND SavedParent = nullptr;  // kept while in full screen
+  WINDOWPLACEMENT SavedPlacement = {};
   // What the workers reach of the control, shared by reference count (made with the window).
   std::shared_ptr<WindowMailbox> windowMailbox_;
   std::shared_ptr<TalkFrameTarget> talkTarget_;
+  std::shared_ptr<VideoPainter> painter_;  // shared with the media thread
   std::unique_ptr<CMonitorSession> monitor_;
   std::unique_ptr<CManagementSession> management_;
   WorkerThread media_{Receiver::Media};

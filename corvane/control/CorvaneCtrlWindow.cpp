@@ -3,13 +3,11 @@
 // Window messages 1025-1064 from the workers go to the core's handlers on this (host) thread.
 #include <winsock2.h>
 #include <windows.h>
-#include <vfw.h>
 
 #include "corvane/control/AudioThread.h"
 #include "corvane/control/ControlMessages.h"
 #include "corvane/control/CorvaneCtrl.h"
-#include "corvane/control/MediaStandIn.h"
-#include "corvane/control/EventIds.h"
+#include "corvane/control/MediaThread.h"
 #include "corvane/control/ResultCodes.h"
 #include "corvane/control/SearchThread.h"
 
@@ -21,12 +19,11 @@ bool CCorvaneCtrl::OnCreateWindow() {
   ControlState& state = core_.State();
   windowMailbox_ = std::make_shared<WindowMailbox>(ControlWindow());
   talkTarget_ = std::make_shared<TalkFrameTarget>();
-  drawDib_ = DrawDibOpen();
+  painter_ = std::make_shared<VideoPainter>(core_.SharedState());
+  painter_->Attach(ControlWindow());
   // The workers hold what they reach of the control by reference count. A thread that cannot be
   // created is not reported.
-  media_.StartBody(THREAD_PRIORITY_HIGHEST, [links = MediaLinks{windowMailbox_, state.Shared}](WorkerQueue& queue) {
-    MediaStandInProc(queue, links);
-  });
+  StartMediaThread(media_, windowMailbox_, core_.SharedState(), painter_);
   audio_.StartBody(THREAD_PRIORITY_HIGHEST,
                    [links = AudioLinks{windowMailbox_, talkTarget_, state.Shared}](WorkerQueue& queue) {
                      AudioThreadProc(queue, links);
@@ -66,8 +63,9 @@ void CCorvaneCtrl::OnDestroyWindow() {
   DrainWindowQueue();
   monitor_.reset();
   management_.reset();
-  if (drawDib_) DrawDibClose(static_cast<HDRAWDIB>(drawDib_));
-  drawDib_ = nullptr;
+  // The painter (and its DrawDib context) goes when the last thread that paints lets it go.
+  if (painter_) painter_->Detach();
+  painter_.reset();
   if (windowsSocketsStarted_) WSACleanup();
   windowsSocketsStarted_ = false;
 }
@@ -80,25 +78,9 @@ void CCorvaneCtrl::DrainWindowQueue() {
 }
 
 bool CCorvaneCtrl::OnWindowMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
-  switch (message) {
-    // A press gives the control the focus frame and tells the host; the PTZ grid and full screen
-    // belong to the video window code. Every mouse message then goes on to default handling.
-    case WM_LBUTTONDOWN:
-    case WM_RBUTTONDOWN:
-      SetCapture(ControlWindow());
-      core_.State().HasFocus = 1;
-      RepaintVideo();
-      FireEvent(event_id::kOnFocus, {});
-      return false;
-    case WM_LBUTTONUP:
-    case WM_RBUTTONUP:
-      ReleaseCapture();
-      return false;
-    case WM_RBUTTONDBLCLK:
-      core_.State().PtzGridActive = core_.State().PtzGridActive ? 0 : 1;
-      return false;
-    default:
-      break;
+  if (HandleVideoInput(message, wParam, lParam)) {
+    result = 0;
+    return true;
   }
   if (message >= window_msg::kFirst && message <= window_msg::kLast) {
     // A host may release the control from inside an event: keep it alive to the handler's end.
@@ -112,16 +94,11 @@ bool CCorvaneCtrl::OnWindowMessage(UINT message, WPARAM wParam, LPARAM lParam, L
   return false;
 }
 
-void CCorvaneCtrl::OnDraw(HDC dc, const RECT& bounds) {
-  // The video picture is painted by the video window code; until a frame exists the control
-  // shows its background.
-  FillRect(dc, &bounds, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
-}
+// The framework's paint goes through DrawVideo, which paints the window itself.
+void CCorvaneCtrl::OnDraw(HDC, const RECT&) { RepaintVideo(); }
 
 void CCorvaneCtrl::RepaintVideo() {
-  if (!ControlWindow()) return;
-  InvalidateRect(ControlWindow(), nullptr, FALSE);
-  UpdateWindow(ControlWindow());  // at once, not at the next idle paint
+  if (painter_) painter_->DrawVideo();
 }
 
 int CCorvaneCtrl::StartSession(SessionKind kind, std::uint32_t address, std::uint16_t port, const std::string& user,

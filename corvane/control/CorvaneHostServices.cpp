@@ -150,12 +150,17 @@ bool CCorvaneCtrl::WriteFolderKey(const char* keyName, const std::string& path) 
   return rc == ERROR_SUCCESS;
 }
 
+// Only a regular file is written: a device, pipe or folder of that name is left alone.
 bool CCorvaneCtrl::WriteWholeFile(const std::string& path, const std::string& bytes) {
-  FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file) return false;
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  const bool flushed = std::fflush(file) == 0;
-  return (std::fclose(file) == 0) && written && flushed;
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION info = {};
+  bool ok = GetFileType(file) == FILE_TYPE_DISK && GetFileInformationByHandle(file, &info) &&
+            !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && SetEndOfFile(file);
+  DWORD written = 0;
+  ok = ok && WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+       written == bytes.size() && FlushFileBuffers(file);
+  return CloseHandle(file) && ok;
 }
 
 }  // namespace corvane

@@ -131,11 +131,12 @@ bool CorvaneCore::HandleWindowMessage(unsigned message, std::intptr_t wParam, st
       Fire(event_id::kOnUpgradeProgress, {AutoValue::Short(w), AutoValue::Short(l)});
       return true;
     case window_msg::kStartRecordResult:
-      statusFromResult(state_.RecordStatus);
+      // lParam: the number of the request answered; an earlier request's reply changes nothing.
+      if (static_cast<std::uint32_t>(lParam) == state_.RecordRequest) statusFromResult(state_.RecordStatus);
       Fire(event_id::kOnStartRecordResult, {AutoValue::Short(w)});
       return true;
     case window_msg::kRecordStopped:
-      state_.RecordStatus = kStatusOff;
+      if (static_cast<std::uint32_t>(lParam) == state_.RecordRequest) state_.RecordStatus = kStatusOff;
       if (state_.AlarmRecording) {
         state_.AlarmRecording = 0;
         host_.OpenFolderInShell(state_.AlarmRecordPath);
@@ -219,10 +220,8 @@ void CorvaneCore::AlarmRule(std::int16_t code) {
 }
 
 void CorvaneCore::StartAlarmRecording() {
-  const std::string path = state_.AlarmRecordPath + "\\" + state_.GetDefaultFileName() + "_" +
-                           host_.LocalTimeText() + ".avi";
-  StartRecord2(path);
-  state_.AlarmRecording = 1;
+  // Only a recording that was handed to the media thread is an alarm recording.
+  if (StartRecord3(state_.AlarmRecordPath) == kResultOk) state_.AlarmRecording = 1;
 }
 
 void CorvaneCore::CameraSearched(std::intptr_t status, std::intptr_t record) {

@@ -193,10 +193,10 @@ TEST(Methods, RecordingAndSnapshotChecks) {
   EXPECT_EQ(Call(core, "StopRecord"), V::Short(0));
   EXPECT_EQ(Call(core, "RecordStatus"), V::Short(0));
   core.State().VideoStatus = 2;
-  EXPECT_EQ(Call(core, "Photo2", {V::String("C:\\a.jpg")}), V::Short(-11));  // no frame yet
+  EXPECT_EQ(Call(core, "Photo2", {V::String("C:\\Rec\\a.jpg")}), V::Short(-11));  // no frame yet
   core.State().SetCurrentFrame("JPEG");
-  EXPECT_EQ(Call(core, "Photo2", {V::String("C:\\missing\\a.jpg")}), V::Short(-8));
-  EXPECT_EQ(Call(core, "Photo2", {V::String("C:\\a.jpg")}), V::Short(0));
+  EXPECT_EQ(Call(core, "Photo2", {V::String("C:\\Rec\\missing\\a.jpg")}), V::Short(-8));
+  EXPECT_EQ(Call(core, "Photo2", {V::String("C:\\Rec\\a.jpg")}), V::Short(0));
   EXPECT_EQ(host.writtenFiles.back().second, "JPEG");
 }
 

@@ -7,6 +7,7 @@
 
 #include "corvane/control/ControlHost.h"
 #include "corvane/control/MemberTable.h"
+#include "corvane/control/PathRules.h"
 
 namespace corvane::test {
 
@@ -32,6 +33,7 @@ class FakeControlHost : public ControlHost {
   int repaints = 0;
   int modified = 0;
   int sessionPostResult = 0;  // what a session post answers
+  bool mediaPostResult = true;
   int startSessionResult = 0;
   int stopSessionResult = 0;
   std::vector<std::string> sessionStarts;
@@ -59,6 +61,7 @@ class FakeControlHost : public ControlHost {
     return 0;
   }
   bool PostToMedia(ThreadMessage m) override {
+    if (!mediaPostResult) return false;  // the objects are freed with m
     Record("media", m);
     return true;
   }
@@ -114,6 +117,10 @@ class FakeControlHost : public ControlHost {
   bool WriteWholeFile(const std::string& path, const std::string& bytes) override {
     writtenFiles.emplace_back(path, bytes);
     return path.find("missing") == std::string::npos;
+  }
+  // Paths are resolved by their text only: no links here.
+  bool PathInsideFolder(const std::string& path, const std::string& folder) override {
+    return PathWithin(LexicalNormalPath(path), LexicalNormalPath(folder));
   }
 
   std::vector<std::string> EventNames() const {

@@ -254,8 +254,14 @@ HRESULT TestContainer::Create(const wchar_t* progId, REFIID eventIid) {
   CLSID clsid;
   HRESULT hr = CLSIDFromProgID(progId, &clsid);
   if (FAILED(hr)) return hr;
-  hr = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IOleObject, reinterpret_cast<void**>(&object_));
+  IOleObject* object = nullptr;
+  hr = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IOleObject, reinterpret_cast<void**>(&object));
   if (FAILED(hr)) return hr;
+  return Create(object, eventIid);
+}
+
+HRESULT TestContainer::Create(IOleObject* object, REFIID eventIid) {
+  object_ = object;
   return Embed(eventIid);
 }
 

@@ -48,6 +48,8 @@ class TestContainer {
   // Creates the control by ProgID, sets the site, initialises and in-place activates it, and
   // connects the event sink to `eventIid`.
   HRESULT Create(const wchar_t* progId, REFIID eventIid);
+  // The same with a control made by the caller; the container takes over its reference.
+  HRESULT Create(IOleObject* object, REFIID eventIid);
   // The same with a control made by a class factory (a module loaded by path).
   HRESULT CreateFrom(IClassFactory* factory, REFIID eventIid);
   // Deactivates (the control window is destroyed) and releases the control.

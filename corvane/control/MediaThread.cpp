@@ -1,0 +1,52 @@
+#include "corvane/control/MediaThread.h"
+
+#include "corvane/record/MediaWorker.h"
+#include "corvane/record/RecordFile.h"
+
+namespace corvane {
+
+namespace {
+
+class WindowOutput : public MediaOutput {
+ public:
+  WindowOutput(std::shared_ptr<WindowMailbox> window, std::shared_ptr<VideoPainter> painter)
+      : window_(std::move(window)), painter_(std::move(painter)) {}
+  void PostToWindow(unsigned message, std::intptr_t wParam, std::intptr_t lParam) override {
+    ThreadMessage m;
+    m.message = message;
+    m.wParam = wParam;
+    m.lParam = lParam;
+    window_->Post(std::move(m));
+  }
+  void DrawVideo() override { painter_->DrawVideo(); }
+
+ private:
+  std::shared_ptr<WindowMailbox> window_;
+  std::shared_ptr<VideoPainter> painter_;
+};
+
+// What the thread holds for its whole life.
+struct MediaContext {
+  MediaContext(std::shared_ptr<WindowMailbox> window, std::shared_ptr<ControlState> s,
+               std::shared_ptr<VideoPainter> painter)
+      : state(std::move(s)), output(std::move(window), std::move(painter)), worker(*state, output, files) {}
+  std::shared_ptr<ControlState> state;
+  WindowOutput output;
+  DiskFileCreator files;
+  MediaWorker worker;
+};
+
+}  // namespace
+
+bool StartMediaThread(WorkerThread& thread, std::shared_ptr<WindowMailbox> window, std::shared_ptr<ControlState> state,
+                      std::shared_ptr<VideoPainter> painter) {
+  auto context = std::make_shared<MediaContext>(std::move(window), std::move(state), std::move(painter));
+  return thread.StartBody(THREAD_PRIORITY_HIGHEST, [context](WorkerQueue& queue) {
+    MSG msg;
+    while (queue.Next(msg))
+      context->worker.Handle(msg.message, static_cast<std::intptr_t>(msg.wParam), static_cast<std::intptr_t>(msg.lParam));
+    context->worker.Quit();
+  });
+}
+
+}  // namespace corvane

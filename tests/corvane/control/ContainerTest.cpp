@@ -383,8 +383,14 @@ TEST_F(Container, WindowDestructionEndsRunningSessionsAndWorkers) {
   // Media and audio; opening the sound devices may start one of the system's own.
   EXPECT_GE(workers.size(), 2u) << "media and audio";
   known = ThreadsOfThisProcess();
+  // A camera port that takes the connection and never answers: the session thread stays.
+  std::uint16_t port = 0;
+  const CodecSocket silent = loopback::TcpListener(&port);
+  ASSERT_NE(silent, loopback::kInvalid);
   VARIANT result;
-  ASSERT_EQ(other.Call(L"ManagementConnect", {TextArg(L"127.0.0.1"), ShortArg(80), TextArg(L"a"), TextArg(L"")}, &result),
+  ASSERT_EQ(other.Call(L"ManagementConnect",
+                       {TextArg(L"127.0.0.1"), ShortArg(static_cast<short>(port)), TextArg(L"a"), TextArg(L"")},
+                       &result),
             S_OK);
   EXPECT_EQ(V_I2(&result), 0);
   const std::vector<DWORD> session = NewThreads(known);
@@ -421,6 +427,7 @@ TEST_F(Container, WindowDestructionEndsRunningSessionsAndWorkers) {
   for (DWORD id : session) EXPECT_TRUE(ThreadHasEnded(id)) << "session thread " << id << " still runs";
   for (DWORD id : workers) EXPECT_TRUE(ThreadHasEnded(id)) << "worker thread " << id << " still runs";
   release.join();
+  loopback::Close(silent);
 }
 
 TEST_F(Container, FrozenEventsAreDroppedNotQueued) {

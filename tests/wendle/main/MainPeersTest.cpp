@@ -209,6 +209,7 @@ TEST_F(MainUpgradeTest, EveryAnswerGivesItsMessageAndRestoresTheTimerAndButton) 
   Upgrade(path, true, 1);
   EXPECT_EQ(boxes_, std::vector<std::string>{fail});
   EXPECT_TRUE(form_->Timer1->Enabled());
+  EXPECT_TRUE(form_->btnUpgrade->Enabled());
 
   // A file of the wrong kind is refused before anything is sent.
   boxes_.clear();

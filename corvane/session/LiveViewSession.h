@@ -74,6 +74,8 @@ class LiveViewSession {
   std::int16_t QuitResult() const;
 
   bool LoggedIn() const { return login_.LoggedIn(); }
+  // Whether the session still holds its copy of the account (it is wiped at login and at the end).
+  bool HoldsAccount() const { return login_.HoldsAccount(); }
   bool DataLinkOpen() const { return dataOpen_; }
   std::int16_t BufferTime() const { return bufferTime_; }
 

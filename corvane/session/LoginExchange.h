@@ -71,6 +71,8 @@ class LoginExchange {
   Tick LastHeard() const { return lastHeard_; }
   // Overwrites the stored account (also done at login and by the destructor).
   void WipeCredentials() { credentials_.Wipe(); }
+  // Whether the account is still held (not yet wiped).
+  bool HoldsAccount() const { return !credentials_.Empty(); }
 
  private:
   LoginStep OnLoginReply(CRecv_t& packet);

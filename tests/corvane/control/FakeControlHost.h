@@ -2,6 +2,7 @@
 // the workers, shell and repaint requests. Posted heap objects are kept so tests can look at them.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -115,9 +116,11 @@ class FakeControlHost : public ControlHost {
   std::vector<std::pair<std::string, std::string>> folderKeys;
   bool folderKeyWrites = true;
   bool WriteWholeFile(const std::string& path, const std::string& bytes) override {
+    if (whileWriting) whileWriting();
     writtenFiles.emplace_back(path, bytes);
     return path.find("missing") == std::string::npos;
   }
+  std::function<void()> whileWriting;  // runs as a file is written
   // Paths are resolved by their text only: no links here.
   bool PathInsideFolder(const std::string& path, const std::string& folder) override {
     return PathWithin(LexicalNormalPath(path), LexicalNormalPath(folder));

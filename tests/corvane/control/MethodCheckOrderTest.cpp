@@ -230,16 +230,15 @@ std::vector<Row> Rows() {
       {"WriteCommData", kNone, {V::Long(9600)}, wrong, {}},
       {"WriteCommData", kMonitor | kPostFails, {V::Long(9600)}, postFailed, {}},
       {"WriteCommData", kMonitor, {V::Long(9600)}, ok, {"monitor 1033 serial:0 bytes"}},
-      {"Photo2", kFrame, {T("C:\\a.jpg")}, wrong, {}},
-      {"Photo2", kVideo, {T("C:\\a.jpg")}, wrong, {}},
-      // A page's path must lie inside a recording folder.
-      {"Photo2", kVideo | kFrame, {T("C:\\a.jpg")}, V::Short(-8), {}},
-      {"Photo2", kVideo | kFrame, {T("C:\\Rec\\..\\a.jpg")}, V::Short(-8), {}},
+      {"Photo2", kFrame, {T("C:\\Rec\\a.jpg")}, wrong, {}},
+      {"Photo2", kVideo, {T("C:\\Rec\\a.jpg")}, wrong, {}},
       {"Photo2", kVideo | kFrame, {T("C:\\Rec\\missing\\a.jpg")}, V::Short(-8), {"file C:\\Rec\\missing\\a.jpg"}},
+      {"Photo2", kVideo | kFrame, {T("C:\\a.jpg")}, V::Short(-8), {}},  // outside the recording folders
+      {"Photo2", kVideo | kFrame, {T("C:\\Rec\\..\\a.jpg")}, V::Short(-8), {}},
       {"Photo2", kVideo | kFrame, {T("C:\\Rec\\a.jpg")}, ok, {"file C:\\Rec\\a.jpg"}},
       {"StartRecord2", kRecording | kAudio, {T("C:\\Rec\\r.avi")}, wrong, {}},
       {"StartRecord2", kNone, {T("C:\\Rec\\r.avi")}, wrong, {}},
-      {"StartRecord2", kAudio, {T("C:\\r.avi")}, V::Short(-8), {}},
+      {"StartRecord2", kAudio, {T("C:\\r.avi")}, V::Short(-8), {}},  // outside the recording folders
       {"StartRecord2", kAudio, {T("C:\\Rec\\r.avi")}, ok, {"media 1042 path:C:\\Rec\\r.avi"}},
       {"GetNet2Params", kNone, {}, wrong, {}},
       {"GetNet2Params", kManaged, {}, ok, {"management 1035"}},

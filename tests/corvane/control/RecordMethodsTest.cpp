@@ -3,6 +3,8 @@
 // replies to earlier record requests leave the state of later ones alone.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "corvane/control/CorvaneCore.h"
 #include "corvane/control/PathRules.h"
 #include "corvane/control/RecordStart.h"
@@ -165,6 +167,26 @@ TEST_F(RecordMembers, RepliesToEarlierRequestsLeaveLaterOnesAlone) {
   ASSERT_EQ(Short("StopRecord"), 0);
   core.HandleWindowMessage(1042, 0, third);
   EXPECT_EQ(Short("RecordStatus"), 0);
+}
+
+// The snapshot is copied out under the control's lock and written after it is released: a media
+// thread that wants the lock meanwhile is not held up by the disk.
+TEST_F(RecordMembers, PhotosAreWrittenWithoutHoldingTheFrameLock) {
+  int writes = 0;
+  bool lockFree = false;
+  host.whileWriting = [&] {
+    ++writes;
+    std::thread other([&] {
+      lockFree = core.State().FrameLock.try_lock();
+      if (lockFree) core.State().FrameLock.unlock();
+    });
+    other.join();
+  };
+  ASSERT_EQ(Short("Photo2", {V::String("C:\\Rec\\a.jpg")}), 0);
+  EXPECT_EQ(writes, 1);
+  EXPECT_TRUE(lockFree);
+  ASSERT_EQ(host.writtenFiles.size(), 1u);
+  EXPECT_EQ(host.writtenFiles[0].second, "JPEG");
 }
 
 }  // namespace

@@ -258,6 +258,30 @@ TEST_F(VideoWindow, PtzGridFiresDirectionsAndStopsAndShowsArrows) {
   EXPECT_EQ(PtzEvents(container.Events()), std::vector<std::wstring>{L"focus"});
 }
 
+// The media and audio threads that the window started are the control's MediaThreadId and
+// AudioThreadId: two running threads of this process, neither of them the host's.
+TEST_F(VideoWindow, WorkerThreadIdsAreTheControlsFields) {
+  const DWORD media = State().MediaThreadId, audio = State().AudioThreadId;
+  EXPECT_NE(media, 0u);
+  EXPECT_NE(audio, 0u);
+  EXPECT_NE(media, audio);
+  for (DWORD id : {media, audio}) {
+    EXPECT_NE(id, GetCurrentThreadId());
+    HANDLE thread = OpenThread(SYNCHRONIZE, FALSE, id);
+    ASSERT_NE(thread, nullptr) << id;
+    EXPECT_EQ(WaitForSingleObject(thread, 0), static_cast<DWORD>(WAIT_TIMEOUT)) << id;
+    CloseHandle(thread);
+  }
+  // A thread message to the media thread's id reaches the media thread: it answers a video start
+  // result with the window message that fires OnPlayVideoResult.
+  ASSERT_TRUE(PostThreadMessageW(media, media_msg::kVideoStartResult, static_cast<WPARAM>(-2), 0));
+  EXPECT_TRUE(TestContainer::PumpUntil([&] {
+    for (const auto& e : container.Events())
+      if (e.dispid == 3 && e.args == std::vector<std::wstring>{L"s:-2"}) return true;
+    return false;
+  }));
+}
+
 TEST_F(VideoWindow, DoubleClickSwitchesFullScreenAndBack) {
   RECT before;
   GetWindowRect(window, &before);

@@ -197,6 +197,28 @@ TEST(Recorder, PartsRollOverAtTheDataSizeAndBeforeTheFileLimit) {
   }
 }
 
+// Audio whose time stamps leap more than 10 s ahead starts a new part instead of writing the gap
+// as silence; the new part's audio starts at its own beginning.
+TEST(Recorder, AudioLeapingAheadStartsANewPartWithoutSilence) {
+  MemoryFiles files;
+  AviRecorder recorder(files);
+  ASSERT_TRUE(recorder.Start("cam.avi"));
+  const Bytes pcm(640, 0x33);
+  ASSERT_EQ(recorder.WriteAudio(pcm.data(), pcm.size(), 100), Result::Written);
+  ASSERT_EQ(recorder.WriteAudio(pcm.data(), pcm.size(), 1101), Result::Written);  // 10.01 s later
+  ASSERT_EQ(recorder.WriteAudio(pcm.data(), pcm.size(), 0xFFFFFFF0u), Result::Written);  // days ahead
+  recorder.End();
+  ASSERT_EQ(files.created, (std::vector<std::string>{"cam.Avi", "cam_1.Avi", "cam_2.Avi"}));
+  for (const std::string& name : files.created) {
+    const AviInfo info = ReadAvi(files.files[name]);
+    ASSERT_TRUE(info.ok) << name;
+    ASSERT_EQ(info.streams.size(), 1u) << name;
+    EXPECT_EQ(info.streams[0].start, 0u) << name;
+    EXPECT_EQ(info.streams[0].length, 320u) << name;
+    EXPECT_EQ(info.Samples("00wb"), std::vector<Bytes>{pcm}) << name;
+  }
+}
+
 TEST(Recorder, ExistingFilesAreSkippedAndFailuresEndTheRecording) {
   MemoryFiles files;
   files.taken = {"cam.Avi", "cam_2.Avi"};

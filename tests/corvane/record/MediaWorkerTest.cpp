@@ -171,6 +171,28 @@ TEST_F(Media, FramesThatAreNotShown) {
   EXPECT_EQ(ShownWidth(), 64);
 }
 
+// Two controls in one process: one whose media thread is far behind does not make the other
+// shed its frames, and each thread counts down only its own frames.
+TEST_F(Media, FramesInFlightAreCountedPerControl) {
+  const Bytes jpeg = CameraJpeg(64, 48, 1);
+  ControlState behind;
+  FakeOutput behindOut;
+  MediaWorker behindWorker(behind, behindOut, files, limits);
+  behindWorker.Handle(media_msg::kVideoStartResult, 0, 0);
+  Send(media_msg::kVideoStartResult, 0);
+  behind.FramesInFlight = 20;
+  Frame(jpeg, 0);
+  EXPECT_EQ(ShownWidth(), 64);
+  EXPECT_EQ(state.FramesInFlight.load(), 0);
+  EXPECT_EQ(behind.FramesInFlight.load(), 20);
+  auto* frame = new VideoFrame();
+  frame->data = jpeg;
+  behindWorker.Handle(media_msg::kVideoFrame, reinterpret_cast<std::intptr_t>(frame), 1);
+  EXPECT_EQ(behind.FramesInFlight.load(), 19);
+  EXPECT_EQ(behindOut.draws, 0);  // 19 still waiting: not shown
+  EXPECT_EQ(state.FramesInFlight.load(), 0);
+}
+
 TEST_F(Media, RecordingStartsOnlyWithAStreamOnAndRepliesCarryTheRequest) {
   Record("C:\\rec\\cam.avi", 7);  // neither stream on
   Send(media_msg::kStopRecording);  // idle: nothing

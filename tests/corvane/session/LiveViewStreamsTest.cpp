@@ -223,7 +223,10 @@ TEST(LiveViewSessionEnd, ReportsStreamsThenTheSessionInOrder) {
     c.setup(s);
     ASSERT_TRUE(s.session.Ending());
     EXPECT_EQ(s.session.Result(), c.result);
+    // The account is wiped once logged in; a session that ended before that wipes it at its end.
+    EXPECT_EQ(s.session.HoldsAccount(), !c.login);
     s.session.Finish();
+    EXPECT_FALSE(s.session.HoldsAccount());
     EXPECT_EQ(s.io.PostTexts(), c.posts);
   }
 }

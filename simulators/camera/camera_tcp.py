@@ -60,10 +60,14 @@ def _serve(conn, args):
     handler(conn, head, args)
 
 
-def start(bind, port, args, ready=None):
-    """Listens on (bind, port) and serves connections on threads; returns the listening socket."""
+def start(bind, port, args, ready=None, receive_buffer=None):
+    """Listens on (bind, port) and serves connections on threads; returns the listening socket.
+    With receive_buffer the connections get that small a receive buffer (set before listening,
+    so that the window offered to the peer is small from the start)."""
     server = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
     server.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    if receive_buffer:
+        server.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, receive_buffer)
     server.bind((bind, port))
     server.listen(8)
 

@@ -32,6 +32,9 @@ ALARM, KEEPALIVE = 25, 255
 # Data link commands.
 CONNECT, VIDEO_FRAME, AUDIO_FRAME, TALK_FRAME = 0, 1, 2, 3
 
+# The receive buffer of a stalled camera's connections, in bytes.
+STALL_RECEIVE_BUFFER = 4096
+
 MISBEHAVIOURS = ("none", "silent", "close", "reset", "stall", "oversize-control", "oversize-data",
                  "reset-data")
 
@@ -315,4 +318,6 @@ def start(args):
     args.jpeg_frames = make_jpegs(width, height, args.video_frames, args.frames_dir)
     camera_tcp.register(CONTROL, serve_control)
     camera_tcp.register(DATA, serve_data)
-    return camera_tcp.start(args.bind, args.live_port, args)
+    # A stalled camera takes little before the control's sends block, as a busy one would.
+    small = STALL_RECEIVE_BUFFER if args.live_misbehave == "stall" else None
+    return camera_tcp.start(args.bind, args.live_port, args, receive_buffer=small)

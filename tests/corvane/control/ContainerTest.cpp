@@ -8,7 +8,6 @@
 
 #include <olectl.h>
 #include <shlobj.h>
-#include <tlhelp32.h>
 
 #include <cstdio>
 #include <set>
@@ -19,6 +18,7 @@
 #include "tests/corvane/control/BroadcastGuard.h"
 #include "tests/corvane/control/DialogCanceller.h"
 #include "tests/corvane/control/OcxModule.h"
+#include "tests/corvane/control/ProcessThreads.h"
 #include "tests/corvane/control/TestContainer.h"
 
 namespace corvane::test {
@@ -325,34 +325,6 @@ TEST_F(Container, SessionThreadStartsAndReportsItsEndBeforeLogin) {
             0);
   EXPECT_EQ(container.GetNumber(L"ManagementStatus"), 1);
   loopback::Close(silent);
-}
-
-// The ids of this process's threads.
-std::set<DWORD> ThreadsOfThisProcess() {
-  std::set<DWORD> ids;
-  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
-  if (snapshot == INVALID_HANDLE_VALUE) return ids;
-  THREADENTRY32 entry = {};
-  entry.dwSize = sizeof entry;
-  for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry))
-    if (entry.th32OwnerProcessID == GetCurrentProcessId()) ids.insert(entry.th32ThreadID);
-  CloseHandle(snapshot);
-  return ids;
-}
-
-bool ThreadHasEnded(DWORD id) {
-  HANDLE thread = OpenThread(SYNCHRONIZE, FALSE, id);
-  if (!thread) return true;  // gone altogether
-  const bool ended = WaitForSingleObject(thread, 0) == WAIT_OBJECT_0;
-  CloseHandle(thread);
-  return ended;
-}
-
-std::vector<DWORD> NewThreads(const std::set<DWORD>& before) {
-  std::vector<DWORD> fresh;
-  for (DWORD id : ThreadsOfThisProcess())
-    if (!before.count(id)) fresh.push_back(id);
-  return fresh;
 }
 
 // Suspends threads (those that have ended are left out); Release resumes them.

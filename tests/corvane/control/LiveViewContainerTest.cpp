@@ -2,23 +2,25 @@
 // tests/integration/corvane_live_view.sh, which passes their ports in the environment): the login
 // outcomes, video frames reaching the media thread, image values, decoder and serial commands,
 // camera audio played and talk-back captured (PulseAudio's null sink), a computer without sound
-// devices, a stalled camera that cannot hold up MonitorDisconnect, and the threads a session
-// leaves behind (none).
+// devices, a stalled camera that cannot hold up MonitorDisconnect nor the window's destruction,
+// and the threads a session leaves behind (none).
 #include <gtest/gtest.h>
 
 #include <windows.h>
 #include <mmsystem.h>
-#include <tlhelp32.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "corvane/control/CorvaneIds.h"
 #include "tests/corvane/control/OcxModule.h"
+#include "tests/corvane/control/ProcessThreads.h"
 #include "tests/corvane/control/TestContainer.h"
 
 namespace corvane::test {
@@ -73,17 +75,7 @@ void SetRecordPath(const std::string* folder) {
   RegCloseKey(key);
 }
 
-// Threads of this process, as the system lists them.
-int ThreadCount() {
-  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
-  THREADENTRY32 entry = {};
-  entry.dwSize = sizeof entry;
-  int count = 0;
-  for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry))
-    count += entry.th32OwnerProcessID == GetCurrentProcessId();
-  CloseHandle(snapshot);
-  return count;
-}
+int ThreadCount() { return static_cast<int>(ThreadsOfThisProcess().size()); }
 
 class LiveView : public ::testing::Test {
  protected:
@@ -136,6 +128,18 @@ class LiveView : public ::testing::Test {
     ASSERT_EQ(Connect(Port("CORVANE_CAMERA_PORT")), 0);
     ASSERT_EQ(Await(L"OnMonitorConnectResult"), (std::vector<std::wstring>{L"s:0", L"s:2"}));
     ASSERT_EQ(container.GetNumber(L"MonitorStatus"), 2);
+  }
+
+  // The stalled camera reads nothing after its login: fill the connection with serial data, 255
+  // bytes a request, for two seconds (well inside the 5-s bound of one send), so that the session
+  // is stuck in a send when the stop comes. (On a slow computer it may not be stuck yet; the stop
+  // is then an ordinary one. The stuck send itself is covered by the session's own tests.)
+  void FillStalledConnection() {
+    const ULONGLONG filling = GetTickCount64();
+    while (GetTickCount64() - filling < 2000) {
+      CallShort(L"SetCommDataByte", {ShortArg(254), ShortArg(0x55)});
+      if (CallShort(L"WriteCommData", {LongArg(9600)}) != 0) break;
+    }
   }
 
   TestContainer container;
@@ -338,21 +342,36 @@ TEST_F(LiveView, AnOversizedLengthEndsTheDataLinkNotTheSession) {
 TEST_F(LiveView, AStalledCameraCannotHoldUpMonitorDisconnect) {
   ASSERT_EQ(Connect(Port("CORVANE_STALL_PORT")), 0);
   ASSERT_EQ(Await(L"OnMonitorConnectResult"), (std::vector<std::wstring>{L"s:0", L"s:2"}));
-  // The camera reads nothing any more: fill the connection with serial data, 255 bytes a
-  // request, for two seconds (well inside the 5-s bound of one send), so that the session is
-  // stuck in a send when the stop comes. (On a slow computer it may not be stuck yet; the stop
-  // is then an ordinary one. The stuck send itself is covered by the session's own tests.)
-  const ULONGLONG filling = GetTickCount64();
-  while (GetTickCount64() - filling < 2000) {
-    CallShort(L"SetCommDataByte", {ShortArg(254), ShortArg(0x55)});
-    if (CallShort(L"WriteCommData", {LongArg(9600)}) != 0) break;
-  }
+  FillStalledConnection();
   const ULONGLONG asked = GetTickCount64();
   EXPECT_EQ(CallShort(L"MonitorDisconnect"), 0);
   // Well inside the send bound (5 s) and the stop's own bound: the stop ended the waiting send.
   // What takes time is freeing the requests still queued.
   EXPECT_LT(GetTickCount64() - asked, 4000u);
   EXPECT_EQ(Await(L"OnMonitorDisconnected"), std::vector<std::wstring>{L"s:0"});
+}
+
+// The window goes (in-place deactivation) while the session waits on a stalled camera: its
+// destruction ends the session thread, well within the send bound.
+TEST_F(LiveView, DestroyingTheWindowEndsASessionStuckOnAStalledCamera) {
+  Pump(300);
+  const std::set<DWORD> before = ThreadsOfThisProcess();
+  ASSERT_EQ(Connect(Port("CORVANE_STALL_PORT")), 0);
+  const std::vector<DWORD> session = NewThreads(before);
+  ASSERT_EQ(session.size(), 1u) << "the session thread";
+  ASSERT_EQ(Await(L"OnMonitorConnectResult"), (std::vector<std::wstring>{L"s:0", L"s:2"}));
+  FillStalledConnection();
+  IOleInPlaceObject* inPlace = nullptr;
+  ASSERT_EQ(container.Object()->QueryInterface(IID_IOleInPlaceObject, reinterpret_cast<void**>(&inPlace)), S_OK);
+  const ULONGLONG asked = GetTickCount64();
+  EXPECT_EQ(inPlace->InPlaceDeactivate(), S_OK);
+  const ULONGLONG took = GetTickCount64() - asked;
+  inPlace->Release();
+  std::printf("window destruction with a stalled session took %llu ms\n", took);
+  // Well inside the send bound (5 s): the stop ended the waiting send, not its time-out.
+  EXPECT_LT(took, 4000u);
+  EXPECT_EQ(container.ControlWindow(), nullptr);
+  EXPECT_TRUE(ThreadHasEnded(session[0])) << "the session thread still runs";
 }
 
 TEST_F(LiveView, ASessionLeavesNoThreadBehindAndTheWindowEndsTheWorkers) {

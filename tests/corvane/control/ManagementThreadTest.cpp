@@ -1,16 +1,20 @@
 // The management session object on Windows: its start, stop and posting operations with their
 // results, its end reported to the control window, what it was handed freed whether it used it
-// or not, and a result whose window is gone (or whose mailbox was closed) freed with what it carried.
+// or not, a result whose window is gone (or whose mailbox was closed) freed with what it carried,
+// and a stop that ends an upload to a camera that stopped reading within its bound.
 #include <winsock2.h>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
+#include <fstream>
 #include <memory>
 #include <vector>
 
 #include "corvane/control/ControlMessages.h"
 #include "corvane/control/ManagementThread.h"
+#include "tests/corvane/management/ManagementTestSupport.h"
 #include "tests/support/LoopbackSockets.h"
 
 namespace corvane::test {
@@ -151,6 +155,59 @@ TEST_F(ManagementThread, AResultForAWindowThatIsGoneOrClosedIsFreed) {
   EXPECT_EQ(delivered.message, window_msg::kNet2Params);
   delete reinterpret_cast<HeapObject*>(delivered.wParam);
   EXPECT_EQ(g_freed, 3);
+}
+
+// The camera logs the session in, then reads nothing more: once the socket buffers are full, the
+// upload's chunk send waits for it. Stop ends that wait (the quit, not the send's own 5-s bound),
+// the session reports its end, and Stop returns within its bound.
+TEST_F(ManagementThread, StopEndsAnUploadBlockedOnACameraThatStoppedReading) {
+  const std::string path = ::testing::TempDir() + "mgmt_stalled_upload.bin";
+  {
+    std::ofstream out(path, std::ios::binary);
+    const std::vector<char> block(1024 * 1024, '\x5a');
+    for (int i = 0; i < 16; ++i) out.write(block.data(), static_cast<std::streamsize>(block.size()));
+  }
+  FakeCamera camera(4096);
+  ResultWindow window;
+  CManagementSession session(std::make_shared<WindowMailbox>(window.Handle()));
+  std::string user = "admin", password = "secret";
+  ASSERT_EQ(session.Start(loopback::LoopbackAddressNet(), camera.PortNet(), user, password), 0);
+  ASSERT_TRUE(camera.Accept());
+  camera.Login();
+  const MSG login = window.Next();
+  ASSERT_EQ(login.message, window_msg::kManagementConnectResult);
+  ASSERT_EQ(static_cast<std::int16_t>(login.wParam), 0);
+  ThreadMessage upgrade;
+  upgrade.message = management_msg::kUpgradeSysWare;
+  upgrade.wObject = std::make_unique<PathObject>(path);
+  ASSERT_EQ(session.Post(std::move(upgrade)), 0);
+  // Progress comes while the buffers take the chunks; a second without any means the send waits.
+  int percent = -1;
+  for (MSG m = window.Next(1000); m.message != 0; m = window.Next(1000)) {
+    ASSERT_EQ(m.message, window_msg::kUpgradeProgress);
+    ASSERT_EQ(static_cast<std::int16_t>(m.wParam), 0);
+    percent = static_cast<int>(m.lParam);
+  }
+  ASSERT_GE(percent, 0) << "the upload never started";
+  ASSERT_LT(percent, 100) << "the whole file fitted into the socket buffers";
+
+  const ULONGLONG asked = GetTickCount64();
+  EXPECT_EQ(session.Stop(), 0);
+  const ULONGLONG took = GetTickCount64() - asked;
+  std::printf("stop during an upload blocked at %d%% took %llu ms\n", percent, took);
+  EXPECT_LT(took, static_cast<ULONGLONG>(kManagementStopBoundMs));
+  // The thread posted its end before it ended: the report waits in the window's queue. A quit
+  // after login ends the session regularly (0); a send that ran into its own bound would end it
+  // with the socket error instead.
+  MSG end = window.Next(500);
+  while (end.message == window_msg::kUpgradeProgress) {
+    EXPECT_EQ(static_cast<std::int16_t>(end.wParam), 0) << "the upload failed instead of being stopped";
+    end = window.Next(500);
+  }
+  EXPECT_EQ(end.message, window_msg::kManagementDisconnected);
+  EXPECT_EQ(static_cast<std::int16_t>(end.wParam), 0);
+  EXPECT_EQ(session.Stop(), -11);
+  std::remove(path.c_str());
 }
 
 }  // namespace

@@ -140,7 +140,12 @@ class FakePort : public ManagementPort {
 // The camera end of the session's TCP link.
 class FakeCamera {
  public:
-  FakeCamera() { listener_ = loopback::TcpListener(&port_); }
+  // With receiveBuffer the connection gets that small a receive buffer (set before it is made),
+  // so that a camera that stops reading makes the session's sends block soon.
+  explicit FakeCamera(int receiveBuffer = 0) {
+    listener_ = loopback::TcpListener(&port_);
+    if (receiveBuffer > 0 && listener_ != loopback::kInvalid) loopback::SetReceiveBuffer(listener_, receiveBuffer);
+  }
   ~FakeCamera() {
     if (socket_ != loopback::kInvalid) loopback::Close(socket_);
     if (listener_ != loopback::kInvalid) loopback::Close(listener_);

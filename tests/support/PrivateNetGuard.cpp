@@ -6,33 +6,9 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
-#include <sstream>
 #include <vector>
 
-namespace {
-
-struct Subnet {
-  std::uint32_t network;
-  std::uint32_t mask;
-};
-
-bool ParseSubnets(const char* text, std::vector<Subnet>* out) {
-  std::stringstream in(text ? text : "");
-  std::string item;
-  while (std::getline(in, item, ',')) {
-    const auto slash = item.find('/');
-    if (slash == std::string::npos) return false;
-    in_addr a{};
-    if (inet_pton(AF_INET, item.substr(0, slash).c_str(), &a) != 1) return false;
-    const int prefix = std::atoi(item.c_str() + slash + 1);
-    if (prefix < 8 || prefix > 32) return false;
-    const std::uint32_t mask = prefix == 32 ? 0xFFFFFFFFu : ~(0xFFFFFFFFu >> prefix);
-    out->push_back({ntohl(a.s_addr) & mask, mask});
-  }
-  return !out->empty();
-}
-
-}  // namespace
+#include "support/TestSubnets.h"
 
 bool InsidePrivateTestNetwork(std::string* why) {
   // The namespace must differ from the one scripts/netns was started in (NETNS_OUTER) and, where
@@ -51,8 +27,9 @@ bool InsidePrivateTestNetwork(std::string* why) {
     *why = "running in the machine's own network namespace";
     return false;
   }
-  std::vector<Subnet> subnets;
-  if (!ParseSubnets(std::getenv("NETNS_SUBNETS"), &subnets)) {
+  std::vector<TestSubnet> subnets;
+  std::string bad;
+  if (!ParseTestSubnets(std::getenv("NETNS_SUBNETS"), &subnets, &bad) || subnets.empty()) {
     *why = "NETNS_SUBNETS is missing or malformed (run through scripts/netns)";
     return false;
   }
@@ -66,9 +43,7 @@ bool InsidePrivateTestNetwork(std::string* why) {
     if (!i->ifa_addr || i->ifa_addr->sa_family != AF_INET) continue;
     const std::uint32_t a = ntohl(reinterpret_cast<sockaddr_in*>(i->ifa_addr)->sin_addr.s_addr);
     if ((a >> 24) == 127) continue;
-    bool inside = false;
-    for (const Subnet& s : subnets) inside = inside || (a & s.mask) == s.network;
-    if (!inside) {
+    if (!InsideTestSubnets(a, subnets)) {
       *why = std::string("adapter ") + i->ifa_name + " is outside the private test network";
       ok = false;
       break;

@@ -8,10 +8,10 @@
 #include <iphlpapi.h>
 
 #include <cstdlib>
-#include <sstream>
 #include <string>
-#include <utility>
 #include <vector>
+
+#include "tests/support/TestSubnets.h"
 
 namespace corvane::test {
 
@@ -21,17 +21,11 @@ inline std::uint32_t HostOrderAddress(const char* dotted) {
 }
 
 inline bool BroadcastStaysPrivate(std::string* why) {
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> subnets;  // network, mask
-  std::stringstream in(std::getenv("NETNS_SUBNETS") ? std::getenv("NETNS_SUBNETS") : "");
-  for (std::string item; std::getline(in, item, ',');) {
-    const auto slash = item.find('/');
-    const int prefix = slash == std::string::npos ? -1 : std::atoi(item.c_str() + slash + 1);
-    if (prefix < 8 || prefix > 32) {
-      *why = "bad subnet " + item;
-      return false;
-    }
-    const std::uint32_t mask = prefix == 32 ? 0xFFFFFFFFu : ~(0xFFFFFFFFu >> prefix);
-    subnets.emplace_back(HostOrderAddress(item.substr(0, slash).c_str()) & mask, mask);
+  std::vector<TestSubnet> subnets;
+  std::string bad;
+  if (!ParseTestSubnets(std::getenv("NETNS_SUBNETS"), &subnets, &bad)) {
+    *why = "bad subnet " + bad;
+    return false;
   }
   ULONG size = 0;
   const DWORD probe = GetAdaptersInfo(nullptr, &size);
@@ -50,9 +44,7 @@ inline bool BroadcastStaysPrivate(std::string* why) {
     for (const IP_ADDR_STRING* ip = &a->IpAddressList; ip; ip = ip->Next) {
       const std::uint32_t address = HostOrderAddress(ip->IpAddress.String);
       if (address == 0 || (address >> 24) == 127) continue;
-      bool inside = false;
-      for (const auto& subnet : subnets) inside = inside || (address & subnet.second) == subnet.first;
-      if (!inside) {
+      if (!InsideTestSubnets(address, subnets)) {
         *why = std::string("adapter address ") + ip->IpAddress.String + " is outside the private test networks";
         return false;
       }

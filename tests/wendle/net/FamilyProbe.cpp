@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/TestSubnets.h"
 #include "wendle/families/FamilyTable.h"
 #include "wendle/net/WinsockDatagramSocket.h"
 
@@ -73,17 +74,11 @@ bool InsidePrivateTestNetwork(std::string* why) {
     *why = "NETNS_SUBNETS is not set";
     return false;
   }
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> subnets;  // network, mask
-  std::stringstream in(text);
-  for (std::string item; std::getline(in, item, ',');) {
-    const auto slash = item.find('/');
-    const int prefix = slash == std::string::npos ? -1 : std::atoi(item.c_str() + slash + 1);
-    if (prefix < 8 || prefix > 32) {
-      *why = "bad subnet " + item;
-      return false;
-    }
-    const std::uint32_t mask = prefix == 32 ? 0xFFFFFFFFu : ~(0xFFFFFFFFu >> prefix);
-    subnets.emplace_back(HostOrder(item.substr(0, slash).c_str()) & mask, mask);
+  std::vector<TestSubnet> subnets;
+  std::string bad;
+  if (!ParseTestSubnets(text, &subnets, &bad)) {
+    *why = "bad subnet " + bad;
+    return false;
   }
   ULONG size = 0;
   if (GetAdaptersInfo(nullptr, &size) != ERROR_BUFFER_OVERFLOW) {
@@ -102,9 +97,7 @@ bool InsidePrivateTestNetwork(std::string* why) {
       const std::uint32_t address = HostOrder(ip->IpAddress.String);
       if (address == 0) continue;
       ++seen;
-      bool inside = false;
-      for (const auto& subnet : subnets) inside = inside || (address & subnet.second) == subnet.first;
-      if (!inside) {
+      if (!InsideTestSubnets(address, subnets)) {
         *why = std::string("adapter address ") + ip->IpAddress.String + " is outside the private network";
         return false;
       }

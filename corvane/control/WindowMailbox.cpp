@@ -18,4 +18,9 @@ void WindowMailbox::Close() {
   window_ = nullptr;
 }
 
+bool WindowMailbox::Closed() {
+  std::lock_guard<std::mutex> guard(lock_);
+  return !window_ || !IsWindow(window_);
+}
+
 }  // namespace corvane

@@ -23,6 +23,8 @@ class WindowMailbox {
   bool Post(ThreadMessage message);
   // Called when the window is destroyed: later posts fail.
   void Close();
+  // True once the window is gone (closed, or its handle no longer names a window).
+  bool Closed();
 
  private:
   std::mutex lock_;

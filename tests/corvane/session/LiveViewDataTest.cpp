@@ -21,18 +21,6 @@ void BothOn(DrivenSession& s) {
   s.io.Clear();
 }
 
-// The frames handed over so far: "a<serial>/live" for audio to the media thread, "v<time stamp>/live"
-// for video; copies to the audio thread as "A<serial>".
-std::vector<std::string> Released(const FakeLiveViewIo& io) {
-  std::vector<std::string> out;
-  for (const Post& p : io.posts) {
-    if (p.target == "media" && p.Video()) out.push_back("v" + std::to_string(p.Video()->time_stamp) + "/" + std::to_string(p.lParam));
-    if (p.target == "media" && p.Audio()) out.push_back("a" + std::to_string(p.Audio()->serial) + "/" + std::to_string(p.lParam));
-    if (p.target == "audio" && p.Audio()) out.push_back("A" + std::to_string(p.Audio()->serial));
-  }
-  return out;
-}
-
 TEST(JitterBuffer, AudioLeavesAfterTheBufferTimeAndVideo300msLater) {
   DrivenSession s;  // buffer time 1 s
   BothOn(s);

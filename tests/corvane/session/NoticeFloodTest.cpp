@@ -64,8 +64,9 @@ TEST(NoticeFlood, TheWindowGetsAPacedFewWithTheNewestValuesAndThenTheEnd) {
       s.Turn();
     }
   }
-  // One second of flood: the burst and a second's pace at most.
+  // One second of flood: the burst and a second's pace at most, a few dozen posts.
   EXPECT_LE(s.io.posts.size(), kNoticeBurst + kNoticesPerSecond + 1);
+  EXPECT_LE(s.io.posts.size(), 200u);
   EXPECT_GT(s.session.NoticesReplaced(), 0u);
   EXPECT_LE(s.session.NoticesWaiting(), 5u);  // one per kind and index
   s.io.Clear();

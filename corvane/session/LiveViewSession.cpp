@@ -347,6 +347,10 @@ void LiveViewSession::OnAudioFrame(CRecv_t& packet) {
   // A new base when there is none, or when the camera's time stamps ran more than 600 s ahead of
   // it or fell behind it.
   if (!hasBase_ || frame->time_stamp - baseTimeStamp_ > kAudioBaseRange) {
+    // What the buffer holds was placed by the old base, and its order against frames placed by
+    // the new one would mean nothing: it goes on first, so that the frames leave in the order
+    // the camera sent them.
+    if (hasBase_) jitter_.ReleaseAll([this](JitterEntry&& e) { HandOver(std::move(e), true); });
     hasBase_ = true;
     baseTimeStamp_ = frame->time_stamp;
     baseTick_ = now;

@@ -19,7 +19,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-pictures=400
+pictures=350  # three jumps, none after the last picture
 case $scenario in
   jumps)
     camera=(--timestamp-base 1000000 --timestamp-jump -2000 --jump-every 100 --video-limit $pictures --video-fps 25)

@@ -101,6 +101,31 @@ TEST(JitterBuffer, AudioBaseIsRetakenWhenTimeStampsJump) {
   }
 }
 
+// When the camera's time stamps jump, the frames the old base placed go on before any the new
+// base places, in their order: the media thread gets the frames in the order the camera sent
+// them, and a recording cuts over to the new time once.
+TEST(JitterBuffer, ANewBaseSendsOnWhatTheOldOneHeldFirst) {
+  DrivenSession s;
+  BothOn(s);
+  const Bytes jpeg = {0xFF, 0xD8, 0xFF, 0xD9};
+  s.io.now = 5000;
+  s.Data(MOV_CMD_AUDIO_FRAME, AudioFramePayload(800, 1, kAdpcm));
+  s.Data(MOV_CMD_VIDEO_FRAME, VideoFramePayload(800, 0, jpeg));
+  s.io.now = 5100;
+  s.Data(MOV_CMD_AUDIO_FRAME, AudioFramePayload(810, 2, kAdpcm));
+  s.Data(MOV_CMD_VIDEO_FRAME, VideoFramePayload(810, 0, jpeg));
+  s.Turn();
+  EXPECT_TRUE(Released(s.io).empty());
+  s.io.now = 5200;
+  s.Data(MOV_CMD_AUDIO_FRAME, AudioFramePayload(100, 3, kAdpcm));  // 7.1 s back: a new base
+  EXPECT_EQ(Released(s.io), (std::vector<std::string>{"A1", "a1/1", "A2", "a2/1", "v800/1", "v810/1"}));
+  s.Turn();
+  EXPECT_EQ(Released(s.io).size(), 6u);  // the new base's frame waits its buffer time
+  s.io.now = 6200;
+  s.Turn();
+  EXPECT_EQ(Released(s.io).back(), "a3/1");
+}
+
 TEST(JitterBuffer, TimeStampZeroIsABase) {
   DrivenSession s;
   BothOn(s);

@@ -38,6 +38,7 @@ void AudioEngine::OnMessage(unsigned message, std::intptr_t wParam, std::intptr_
       auto* frame = dynamic_cast<AudioFrame*>(object.get());
       if (frame) {
         object.release();
+        shared_.AudioQueue.Release(HeldBytes(*frame));
         OnFrame(std::unique_ptr<AudioFrame>(frame));
       }
       break;

@@ -104,11 +104,8 @@ class ThreadOutputs final : public AudioOutputs {
  public:
   explicit ThreadOutputs(const AudioLinks& links) : links_(links) {}
   void PostWindow(unsigned message, std::intptr_t w, std::intptr_t l) override {
-    ThreadMessage m;
-    m.message = message;
-    m.wParam = w;
-    m.lParam = l;
-    if (links_.window) links_.window->Post(std::move(m));
+    // The talk-back results and stops that TalkStatus follows: none may be lost to a full queue.
+    if (links_.window) links_.window->PostReport(message, w, l);
   }
   void PostTalkFrame(std::unique_ptr<AudioFrame> frame) override {
     if (links_.talk) links_.talk->PostTalkFrame(std::move(frame));

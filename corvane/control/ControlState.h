@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "corvane/control/HeapObjects.h"
+#include "corvane/control/MemoryBounds.h"
 #include "corvane/control/ShownPicture.h"
 
 namespace corvane {
@@ -22,6 +23,9 @@ struct WorkerSharedState {
   // Video frames the live-view session posted to this control's media thread and that the
   // media thread has not taken yet (one count per control).
   std::atomic<std::int32_t> FramesInFlight{0};
+  // The bytes of the frames waiting in the media and audio threads' queues, bounded.
+  QueueBudget MediaQueue{kMediaQueueBytes};
+  QueueBudget AudioQueue{kAudioQueueBytes};
 
   // The control's one lock and what it guards of the shared part.
   std::mutex FrameLock;

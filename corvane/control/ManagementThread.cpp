@@ -38,14 +38,15 @@ class WindowsManagementPort final : public ManagementPort {
 
   void PostToSelf(unsigned message) override { PostThreadMessageW(GetCurrentThreadId(), message, 0, 0); }
 
-  void PostToWindow(unsigned message, std::intptr_t wParam, std::intptr_t lParam, HeapObjectPtr object) override {
+  bool PostToWindow(unsigned message, std::intptr_t wParam, std::intptr_t lParam, HeapObjectPtr object) override {
     ThreadMessage m;
     m.message = message;
     m.wParam = wParam;
     m.lParam = lParam;
     m.wObject = std::move(object);
-    window_->Post(std::move(m));  // a failed post (the window is gone) frees the object
+    return window_->Post(std::move(m));  // a failed post frees the object
   }
+  bool WindowGone() override { return window_->Closed(); }
 
  private:
   WorkerQueue& queue_;

@@ -11,12 +11,10 @@ class WindowOutput : public MediaOutput {
  public:
   WindowOutput(std::shared_ptr<WindowMailbox> window, std::shared_ptr<VideoPainter> painter)
       : window_(std::move(window)), painter_(std::move(painter)) {}
+  // Every post of the media thread is a report the window's status words or picture size
+  // follow: none may be lost to a full queue.
   void PostToWindow(unsigned message, std::intptr_t wParam, std::intptr_t lParam) override {
-    ThreadMessage m;
-    m.message = message;
-    m.wParam = wParam;
-    m.lParam = lParam;
-    window_->Post(std::move(m));
+    window_->PostReport(message, wParam, lParam);
   }
   void DrawVideo() override { painter_->DrawVideo(); }
 

@@ -41,9 +41,10 @@ ThreadMessage Message(unsigned message, std::intptr_t w, std::intptr_t l, HeapOb
 class ThreadTargets final : public SessionTargets {
  public:
   explicit ThreadTargets(const MonitorLinks& links) : links_(links) {}
-  void PostWindow(unsigned m, std::intptr_t w, std::intptr_t l, HeapObjectPtr object) override {
-    if (links_.window) links_.window->Post(Message(m, w, l, std::move(object)));
+  bool PostWindow(unsigned m, std::intptr_t w, std::intptr_t l, HeapObjectPtr object) override {
+    return links_.window && links_.window->Post(Message(m, w, l, std::move(object)));
   }
+  bool WindowGone() override { return !links_.window || links_.window->Closed(); }
   bool PostMedia(unsigned m, std::intptr_t w, std::intptr_t l, HeapObjectPtr object) override {
     return links_.media && links_.media->Post(Message(m, w, l, std::move(object)));
   }
@@ -51,6 +52,8 @@ class ThreadTargets final : public SessionTargets {
     return links_.audio && links_.audio->Post(Message(m, w, l, std::move(object)));
   }
   std::atomic<std::int32_t>& FramesInFlight() override { return links_.shared->FramesInFlight; }
+  QueueBudget& MediaQueue() override { return links_.shared->MediaQueue; }
+  QueueBudget& AudioQueue() override { return links_.shared->AudioQueue; }
 
  private:
   MonitorLinks links_;  // holds everything it posts to for the thread's whole life

@@ -2,6 +2,10 @@
 
 namespace corvane {
 
+namespace {
+constexpr DWORD kReportRetryMs = 10;
+}
+
 bool WindowMailbox::Post(ThreadMessage message) {
   const auto w = static_cast<WPARAM>(message.PostedW());
   const auto l = static_cast<LPARAM>(message.PostedL());
@@ -16,6 +20,22 @@ bool WindowMailbox::Post(ThreadMessage message) {
 void WindowMailbox::Close() {
   std::lock_guard<std::mutex> guard(lock_);
   window_ = nullptr;
+}
+
+void WindowMailbox::PostReport(unsigned message, std::intptr_t wParam, std::intptr_t lParam) {
+  while (true) {
+    ThreadMessage m;
+    m.message = message;
+    m.wParam = wParam;
+    m.lParam = lParam;
+    if (Post(std::move(m)) || Closed()) return;
+    Sleep(kReportRetryMs);
+  }
+}
+
+bool WindowMailbox::Closed() {
+  std::lock_guard<std::mutex> guard(lock_);
+  return !window_ || !IsWindow(window_);
 }
 
 }  // namespace corvane

@@ -21,8 +21,14 @@ class WindowMailbox {
   // belongs to the window's handler once the post succeeded. False (objects freed) when the
   // window is gone or the post failed.
   bool Post(ThreadMessage message);
+  // Posts a report without heap objects (a stream's or a recording's result, which the window's
+  // status words follow), again every few milliseconds until the window takes it or is gone:
+  // a queue that is full empties as the host thread goes on.
+  void PostReport(unsigned message, std::intptr_t wParam, std::intptr_t lParam);
   // Called when the window is destroyed: later posts fail.
   void Close();
+  // True once the window is gone (closed, or its handle no longer names a window).
+  bool Closed();
 
  private:
   std::mutex lock_;

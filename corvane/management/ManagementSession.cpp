@@ -1,5 +1,8 @@
 #include "corvane/management/ManagementSession.h"
 
+#include <chrono>
+#include <thread>
+
 #ifdef _WIN32
 #include <winsock2.h>
 #else
@@ -150,7 +153,12 @@ void CloseLink(TcpLink& link, bool linger) {
 }  // namespace
 
 ManagementSession::ManagementSession(ManagementPort& port, SessionLink& link, LoginCredentials account)
-    : port_(port), link_(link), login_(kMomTag, LoginVariant::Management, std::move(account), link) {
+    : port_(port),
+      link_(link),
+      login_(kMomTag, LoginVariant::Management, std::move(account), link),
+      notices_([this](unsigned m, std::intptr_t w, std::intptr_t l, HeapObjectPtr o) {
+        port_.PostToWindow(m, w, l, std::move(o));
+      }) {
   parser_.SetMaxPayloadLength(kManagementPayloadCap);
 }
 
@@ -167,8 +175,12 @@ void ManagementSession::End(std::int16_t result) {
 void ManagementSession::EndByQuit() { End(LoggedIn() ? kResultOk : kResultCancelled); }
 
 void ManagementSession::PostEnd() {
-  port_.PostToWindow(LoggedIn() ? window_msg::kManagementDisconnected : window_msg::kManagementConnectResult,
-                     Signed(result_), 0);
+  notices_.FlushAll();
+  const unsigned message = LoggedIn() ? window_msg::kManagementDisconnected : window_msg::kManagementConnectResult;
+  // The end report returns the control's status to 0: a full queue empties as the host thread
+  // goes on, a window that is gone puts its status words back itself.
+  while (!port_.PostToWindow(message, Signed(result_), 0) && !port_.WindowGone())
+    std::this_thread::sleep_for(std::chrono::milliseconds(kEndReportRetryMs));
 }
 
 void ManagementSession::KeepAlive(Tick now) {
@@ -282,12 +294,12 @@ void ManagementSession::HandlePacket(std::int16_t command) {
     HeapObjectPtr block = NewBlock(r.kind);
     // A reply that lacks a required field is dropped without a report.
     if (ReadBlockReply(parser_, r.kind, BlockBytes(block.get(), r.kind)))
-      port_.PostToWindow(r.windowMessage, 0, 0, std::move(block));
+      notices_.Offer(port_.Now(), r.windowMessage, r.windowMessage, 0, 0, std::move(block));
     return;
   }
   if (command == MOM_CMD_UPNP_STATUS) {
     std::uint8_t status = 0;
-    if (parser_.GetNext(&status)) port_.PostToWindow(window_msg::kUpnpStatus, status, 0);
+    if (parser_.GetNext(&status)) notices_.Offer(port_.Now(), window_msg::kUpnpStatus, window_msg::kUpnpStatus, status, 0);
   }
   // Anything else (a reply to a set, an unknown command) is skipped.
 }
@@ -334,6 +346,7 @@ std::int16_t RunManagementSession(std::uint32_t addressNet, std::uint16_t portNe
     }
     session.CheckLink();
     session.CheckSilence(now);
+    session.FlushNotices(port.Now());
   }
   CloseLink(link, session.LingerOnClose());
   session.PostEnd();

@@ -12,6 +12,7 @@
 #include "corvane/control/HeapObjects.h"
 #include "corvane/management/FirmwareUpload.h"
 #include "corvane/session/LoginExchange.h"
+#include "corvane/session/NoticeGate.h"
 #include "corvane/session/TcpLink.h"
 
 namespace corvane {
@@ -41,10 +42,12 @@ class ManagementPort {
   // Whether a quit message waits in the queue (it stays there).
   virtual bool QuitPending() = 0;
   virtual void PostToSelf(unsigned message) = 0;
-  // Posts to the control window; the result is not looked at, and an object whose post failed
-  // is freed here.
-  virtual void PostToWindow(unsigned message, std::intptr_t wParam, std::intptr_t lParam,
+  // Posts to the control window; false when the post failed (the window is gone or its queue is
+  // full), and an object whose post failed is freed here.
+  virtual bool PostToWindow(unsigned message, std::intptr_t wParam, std::intptr_t lParam,
                             HeapObjectPtr object = nullptr) = 0;
+  // True once the window takes no posts any more (it was destroyed).
+  virtual bool WindowGone() = 0;
 };
 
 // Where the session's packets go. A send that fails leaves the link broken; the session then
@@ -71,6 +74,8 @@ class ManagementSession {
   void Received(Tick now);  // data arrived: handles every complete packet in Parser()
   void CheckSilence(Tick now);
   void CheckLink();
+  // Posts the camera's replies that wait for the pace of the window's notices.
+  void FlushNotices(Tick now) { notices_.Flush(now); }
 
   CRecv_t& Parser() { return parser_; }
   bool LoggedIn() const { return login_.LoggedIn(); }
@@ -82,7 +87,8 @@ class ManagementSession {
   std::int16_t Result() const { return result_; }
   // The first end holds; later ones change nothing.
   void End(std::int16_t result);
-  // Posts the end to the control window: 1036 after login, else 1035.
+  // Posts the end to the control window: 1036 after login, else 1035, after every reply still
+  // waiting, and again until the window takes it or is gone.
   void PostEnd();
 
  private:
@@ -103,6 +109,7 @@ class ManagementSession {
   bool ended_ = false;
   bool lingerOnClose_ = false;
   std::int16_t result_ = 0;
+  NoticeGate notices_;
 };
 
 // The session thread's life: socket, bounded connect (a quit ends the wait), login request, the

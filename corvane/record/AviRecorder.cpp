@@ -57,7 +57,7 @@ bool AviRecorder::OpenPart(std::uint32_t timeStamp) {
     const CreateResult r = files_.CreateNew(PartFileName(base_, counter_++), file);
     if (r == CreateResult::Failed) return false;
     if (r == CreateResult::Created) {
-      writer_ = std::make_unique<AviWriter>(std::move(file), limits_.fileBytes);
+      writer_ = std::make_unique<AviWriter>(std::move(file), limits_.fileBytes, limits_.indexEntries);
       partStart_ = timeStamp;
       bytesWritten_ = 0;
       return true;
@@ -70,18 +70,56 @@ bool AviRecorder::Jumped(std::uint32_t last, std::uint32_t now) const {
   return now < last || now - last > limits_.largestJump;
 }
 
+bool AviRecorder::Far(std::uint32_t a, std::uint32_t b) const {
+  const std::int64_t d = static_cast<std::int32_t>(b - a);
+  return d > static_cast<std::int64_t>(limits_.largestJump) || -d > static_cast<std::int64_t>(limits_.largestJump);
+}
+
+std::int64_t AviRecorder::VideoUnitsAt(std::uint32_t timeStamp) const {
+  return std::int64_t{videoStart_} + static_cast<std::int32_t>(timeStamp - videoFirst_);
+}
+
+std::int64_t AviRecorder::AudioSamplesAt(std::uint32_t timeStamp) const {
+  return std::int64_t{audioExpected_} + std::int64_t{static_cast<std::int32_t>(timeStamp - audioLast_)} * kSamplesPerUnit;
+}
+
 bool AviRecorder::AddVideo(std::uint32_t timeStamp) {
-  videoStart_ = timeStamp > partStart_ ? timeStamp - partStart_ : 0;
+  videoAdrift_ = PartHas(AviStreamKind::Audio) && Far(audioLast_, timeStamp);
+  if (videoAdrift_)
+    videoStart_ = writer_->EndPosition(AviStreamKind::Audio) / kSamplesPerUnit;
+  else
+    videoStart_ = timeStamp > partStart_ ? timeStamp - partStart_ : 0;
   videoFirst_ = timeStamp;
   videoLast_ = timeStamp;
   return writer_->AddVideoStream(width_, height_, videoStart_);
 }
 
 bool AviRecorder::AddAudio(std::uint32_t timeStamp) {
-  const std::uint32_t start = timeStamp > partStart_ ? (timeStamp - partStart_) * kSamplesPerUnit : 0;
+  audioAdrift_ = PartHas(AviStreamKind::Video) && Far(videoLast_, timeStamp);
+  std::uint32_t start = 0;
+  if (audioAdrift_)
+    start = writer_->EndPosition(AviStreamKind::Video) * kSamplesPerUnit;
+  else if (timeStamp > partStart_)
+    start = (timeStamp - partStart_) * kSamplesPerUnit;
   audioExpected_ = start;
   audioLast_ = timeStamp;
   return writer_->AddAudioStream(start);
+}
+
+void AviRecorder::RejoinVideo(std::uint32_t timeStamp) {
+  const std::int64_t there = AudioSamplesAt(timeStamp) / kSamplesPerUnit;
+  const std::uint32_t end = writer_->EndPosition(AviStreamKind::Video);
+  videoStart_ = there > std::int64_t{end} ? static_cast<std::uint32_t>(there) : end;
+  videoFirst_ = timeStamp;
+  videoAdrift_ = false;
+}
+
+void AviRecorder::RejoinAudio(std::uint32_t timeStamp) {
+  const std::int64_t there = VideoUnitsAt(timeStamp) * kSamplesPerUnit;
+  const std::uint32_t written = writer_->EndPosition(AviStreamKind::Audio);
+  audioExpected_ = there > std::int64_t{written} ? static_cast<std::uint32_t>(there) : written;
+  audioLast_ = timeStamp;
+  audioAdrift_ = false;
 }
 
 AviRecorder::Result AviRecorder::WriteVideo(const std::uint8_t* jpeg, std::size_t bytes, std::uint32_t timeStamp,
@@ -93,11 +131,17 @@ AviRecorder::Result AviRecorder::WriteVideo(const std::uint8_t* jpeg, std::size_
     height_ = height;
     if (PartHas(AviStreamKind::Video)) ClosePart();
   }
-  if (PartHas(AviStreamKind::Video) && Jumped(videoLast_, timeStamp)) ClosePart();
+  if (PartHas(AviStreamKind::Video) && Jumped(videoLast_, timeStamp)) {
+    if (videoAdrift_ && !Far(audioLast_, timeStamp))
+      RejoinVideo(timeStamp);
+    else
+      ClosePart();
+  }
   for (int attempt = 0; attempt < 2; ++attempt) {
     if (!writer_ && !OpenPart(timeStamp)) return FileError();
     if (!writer_->HasStream(AviStreamKind::Video) && !AddVideo(timeStamp)) return FileError();
-    std::uint32_t position = (timeStamp - videoFirst_) + videoStart_;
+    const std::int64_t at = VideoUnitsAt(timeStamp);
+    std::uint32_t position = at > 0 ? static_cast<std::uint32_t>(at) : 0;
     const std::uint32_t end = writer_->EndPosition(AviStreamKind::Video);
     if (position < end) position = end;  // the same time stamp again: the next entry
     videoLast_ = timeStamp;
@@ -117,7 +161,12 @@ AviRecorder::Result AviRecorder::WriteAudio(const std::uint8_t* pcm, std::size_t
   if (!running_) return Result::NotWritten;
   bytes &= ~std::size_t{1};
   if (bytesWritten_ > limits_.partBytes) ClosePart();
-  if (PartHas(AviStreamKind::Audio) && Jumped(audioLast_, timeStamp)) ClosePart();
+  if (PartHas(AviStreamKind::Audio) && Jumped(audioLast_, timeStamp)) {
+    if (audioAdrift_ && !Far(videoLast_, timeStamp))
+      RejoinAudio(timeStamp);
+    else
+      ClosePart();
+  }
   for (int attempt = 0; attempt < 2; ++attempt) {
     if (!writer_ && !OpenPart(timeStamp)) return FileError();
     if (!writer_->HasStream(AviStreamKind::Audio) && !AddAudio(timeStamp)) return FileError();

@@ -44,8 +44,8 @@ std::uint32_t SuggestedBuffer(int width, int height) {
 
 }  // namespace
 
-AviWriter::AviWriter(std::unique_ptr<OutputFile> file, std::uint64_t limit)
-    : file_(std::move(file)), limit_(limit) {}
+AviWriter::AviWriter(std::unique_ptr<OutputFile> file, std::uint64_t limit, std::uint32_t indexLimit)
+    : file_(std::move(file)), limit_(limit), indexLimit_(indexLimit) {}
 
 AviWriter::~AviWriter() { Close(); }
 
@@ -92,6 +92,7 @@ bool AviWriter::Fits(AviStreamKind kind, std::uint32_t position, std::size_t byt
   if (!s || closed_) return false;
   const std::uint32_t end = s->start + s->length;
   if (position < end || (kind == AviStreamKind::Audio && position != end)) return false;
+  if (index_.size() + std::uint64_t{position - end} + 1 > indexLimit_) return false;
   return BytesAfter(position - end, bytes) <= limit_;
 }
 

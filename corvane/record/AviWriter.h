@@ -2,10 +2,12 @@
 // at 100 units a second (one unit = 10 ms, the camera's time-stamp unit) and a 16-bit mono PCM
 // audio stream at 8000 samples a second. Streams are added in the order their first sample
 // arrives. Headers and the idx1 index are written when the file is closed; the file never grows
-// past its size limit, index included.
+// past its size limit, index included, and the index held in memory until then never passes its
+// number of entries (each skipped video position is an entry too).
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -20,8 +22,10 @@ enum class AviStreamKind { Video, Audio };
 
 class AviWriter {
  public:
-  // Takes the new, empty file. `limit` bounds the whole file (headers, data and index).
-  AviWriter(std::unique_ptr<OutputFile> file, std::uint64_t limit = kAviFileLimit);
+  // Takes the new, empty file. `limit` bounds the whole file (headers, data and index),
+  // `indexLimit` the entries of its index.
+  AviWriter(std::unique_ptr<OutputFile> file, std::uint64_t limit = kAviFileLimit,
+            std::uint32_t indexLimit = 0xFFFFFFFFu);
   ~AviWriter();
   AviWriter(const AviWriter&) = delete;
   AviWriter& operator=(const AviWriter&) = delete;
@@ -34,7 +38,8 @@ class AviWriter {
   // The position after the stream's last sample (its start plus its length).
   std::uint32_t EndPosition(AviStreamKind kind) const;
 
-  // Whether a sample of `bytes` at `position` fits the size limit. Video positions past the end
+  std::size_t IndexEntries() const { return index_.size(); }
+  // Whether a sample of `bytes` at `position` fits the size and index limits. Video positions past the end
   // are reached by empty entries; audio is written back to back.
   bool Fits(AviStreamKind kind, std::uint32_t position, std::size_t bytes) const;
   // Writes one key-frame sample (a picture, or PCM samples) at `position` (at the stream's end
@@ -72,8 +77,9 @@ class AviWriter {
 
   std::unique_ptr<OutputFile> file_;
   std::uint64_t limit_;
+  std::uint32_t indexLimit_;
   std::vector<Stream> streams_;
-  std::vector<IndexEntry> index_;
+  std::deque<IndexEntry> index_;  // grows by blocks: no copy of the whole index on the way
   std::uint64_t end_ = kDataStart;  // where the next chunk goes
   bool failed_ = false;
   bool closed_ = false;

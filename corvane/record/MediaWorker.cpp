@@ -96,7 +96,9 @@ void MediaWorker::ClearPicture() {
 void MediaWorker::VideoFrameArrived(std::intptr_t param, bool live) {
   state_.FramesInFlight.fetch_sub(1);
   std::unique_ptr<VideoFrame> frame = Take<VideoFrame>(param);
-  if (!frame || !videoOn_) return;
+  if (!frame) return;
+  state_.Shared->MediaQueue.Release(HeldBytes(*frame));
+  if (!videoOn_) return;
   int width = 0;
   int height = 0;
   if (!JpegFrameSize(frame->data.data(), frame->data.size(), width, height)) return;
@@ -159,7 +161,9 @@ void MediaWorker::VideoFrameArrived(std::intptr_t param, bool live) {
 
 void MediaWorker::AudioFrameArrived(std::intptr_t param) {
   std::unique_ptr<AudioFrame> frame = Take<AudioFrame>(param);
-  if (!frame || !audioOn_ || !recorder_.Running()) return;
+  if (!frame) return;
+  state_.Shared->MediaQueue.Release(HeldBytes(*frame));
+  if (!audioOn_ || !recorder_.Running()) return;
   if (recorder_.WriteAudio(frame->data.data(), frame->data.size(), frame->time_stamp) ==
       AviRecorder::Result::FileError)
     EndRecording(kResultFileError);

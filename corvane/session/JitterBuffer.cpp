@@ -14,11 +14,41 @@ std::int64_t JitterBuffer::Place(Tick tick) {
   return anchor64_ + static_cast<std::int32_t>(tick - anchor32_);
 }
 
+std::size_t JitterBuffer::HeldBy(const JitterEntry& entry) {
+  if (entry.video) return HeldBytes(*entry.video);
+  if (entry.audio) return HeldBytes(*entry.audio);
+  return kFrameOverheadBytes;
+}
+
+JitterEntry JitterBuffer::TakeFront() {
+  auto front = entries_.begin();
+  JitterEntry entry = std::move(front->second);
+  entries_.erase(front);
+  bytes_ -= HeldBy(entry);
+  return entry;
+}
+
 void JitterBuffer::Insert(Tick due, Tick now, JitterEntry entry) {
+  const std::size_t held = HeldBy(entry);
+  if (held > limit_) {
+    ++dropped_;
+    return;
+  }
   const std::int64_t now64 = Place(now);
   anchor32_ = now;
   anchor64_ = now64;
-  entries_.emplace(now64 + static_cast<std::int32_t>(due - now), std::move(entry));
+  const std::int64_t at = now64 + static_cast<std::int32_t>(due - now);
+  // The oldest go first; a frame due before everything held is itself the oldest.
+  while (!entries_.empty() && bytes_ + held > limit_) {
+    if (at < entries_.begin()->first) {
+      ++dropped_;
+      return;
+    }
+    TakeFront();
+    ++dropped_;
+  }
+  entries_.emplace(at, std::move(entry));
+  bytes_ += held;
 }
 
 void JitterBuffer::ReleaseDue(const std::function<Tick()>& now, std::int64_t delayMs, const HandOver& handOver) {
@@ -27,22 +57,14 @@ void JitterBuffer::ReleaseDue(const std::function<Tick()>& now, std::int64_t del
     const std::int64_t t64 = Place(t);
     anchor32_ = t;
     anchor64_ = t64;
-    auto front = entries_.begin();
-    const std::int64_t waited = t64 - front->first;
+    const std::int64_t waited = t64 - entries_.begin()->first;
     if (waited >= 0 && waited < delayMs) return;
-    JitterEntry entry = std::move(front->second);
-    entries_.erase(front);
-    handOver(std::move(entry));
+    handOver(TakeFront());
   }
 }
 
 void JitterBuffer::ReleaseAll(const HandOver& handOver) {
-  while (!entries_.empty()) {
-    auto front = entries_.begin();
-    JitterEntry entry = std::move(front->second);
-    entries_.erase(front);
-    handOver(std::move(entry));
-  }
+  while (!entries_.empty()) handOver(TakeFront());
 }
 
 void JitterBuffer::ReleaseVideo(const HandOver& handOver) {
@@ -53,6 +75,7 @@ void JitterBuffer::ReleaseVideo(const HandOver& handOver) {
     }
     JitterEntry entry = std::move(it->second);
     it = entries_.erase(it);
+    bytes_ -= HeldBy(entry);
     handOver(std::move(entry));
   }
 }

@@ -6,6 +6,9 @@
 // line relative to the clock when they go in, so that the order stays right when the tick wraps.
 // An entry whose due tick still lies ahead of the clock counts as due: holding a frame that the
 // camera's clock put ahead of ours would only add to the delay.
+//
+// The buffer holds at most a bound of bytes: a frame that would pass it pushes out the oldest
+// entries (freed and counted), so that what is shown stays the newest.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +17,7 @@
 #include <memory>
 
 #include "corvane/control/HeapObjects.h"
+#include "corvane/control/MemoryBounds.h"
 #include "corvane/session/SessionClock.h"
 
 namespace corvane {
@@ -27,6 +31,8 @@ class JitterBuffer {
  public:
   using HandOver = std::function<void(JitterEntry&&)>;
 
+  explicit JitterBuffer(std::size_t limitBytes = kJitterBufferBytes) : limit_(limitBytes) {}
+
   void Insert(Tick due, Tick now, JitterEntry entry);
 
   // Hands over, from the front, every entry that is due at the clock's reading with the given
@@ -38,14 +44,22 @@ class JitterBuffer {
 
   bool Empty() const { return entries_.empty(); }
   std::size_t Size() const { return entries_.size(); }
+  std::size_t Bytes() const { return bytes_; }
+  // Entries pushed out to keep within the bound.
+  std::uint32_t Dropped() const { return dropped_; }
 
  private:
   std::int64_t Place(Tick tick);
+  static std::size_t HeldBy(const JitterEntry& entry);
+  JitterEntry TakeFront();
 
   std::multimap<std::int64_t, JitterEntry> entries_;
   bool anchored_ = false;
   Tick anchor32_ = 0;
   std::int64_t anchor64_ = 0;
+  std::size_t limit_;
+  std::size_t bytes_ = 0;
+  std::uint32_t dropped_ = 0;
 };
 
 }  // namespace corvane

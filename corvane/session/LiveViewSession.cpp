@@ -14,6 +14,9 @@ constexpr std::uint32_t kVideoLeadUnits = 30;     // video is due 300 ms after a
 
 std::intptr_t Signed(std::int16_t result) { return static_cast<std::intptr_t>(result); }
 
+// The key under which a newer notice replaces an older one that still waits.
+std::uint32_t NoticeKey(unsigned message, std::uint8_t index = 0) { return (message << 8) | index; }
+
 template <class T>
 std::unique_ptr<T> Take(HeapObjectPtr& object) {
   if (auto* typed = dynamic_cast<T*>(object.get())) {
@@ -26,7 +29,12 @@ std::unique_ptr<T> Take(HeapObjectPtr& object) {
 }  // namespace
 
 LiveViewSession::LiveViewSession(LiveViewIo& io, LoginCredentials credentials, std::int16_t bufferTime)
-    : io_(io), login_(kLiveControlTag, LoginVariant::LiveView, std::move(credentials), io), bufferTime_(bufferTime) {}
+    : io_(io),
+      login_(kLiveControlTag, LoginVariant::LiveView, std::move(credentials), io),
+      bufferTime_(bufferTime),
+      notices_([this](unsigned m, std::intptr_t w, std::intptr_t l, HeapObjectPtr o) {
+        io_.PostWindow(m, w, l, std::move(o));
+      }) {}
 
 LiveViewSession::~LiveViewSession() = default;
 
@@ -67,6 +75,7 @@ void LiveViewSession::StartTurn() {
     return;
   }
   login_.KeepAlive(now);
+  notices_.Flush(now);
   if (!dataOpen_) return;
   jitter_.ReleaseDue([this] { return io_.Now(); }, static_cast<std::int64_t>(bufferTime_) * 1000,
                      [this](JitterEntry&& e) { HandOver(std::move(e), true); });
@@ -275,14 +284,17 @@ void LiveViewSession::OnImageParams(CRecv_t& packet) {
   for (int index = 0; index < 6; ++index) {
     std::uint8_t value = 0;
     if (!packet.GetNext(&value)) return;
-    io_.PostWindow(window_msg::kMonitorParamChanged, index, value);
+    notices_.Offer(io_.Now(), NoticeKey(window_msg::kMonitorParamChanged, static_cast<std::uint8_t>(index)),
+                   window_msg::kMonitorParamChanged, index, value);
   }
 }
 
 void LiveViewSession::OnImageParamChanged(CRecv_t& packet) {
   std::uint8_t index = 0;
   std::uint8_t value = 0;
-  if (packet.GetNext(&index) && packet.GetNext(&value)) io_.PostWindow(window_msg::kMonitorParamChanged, index, value);
+  if (packet.GetNext(&index) && packet.GetNext(&value))
+    notices_.Offer(io_.Now(), NoticeKey(window_msg::kMonitorParamChanged, index), window_msg::kMonitorParamChanged,
+                   index, value);
 }
 
 void LiveViewSession::OnAlarm(CRecv_t& packet) {
@@ -293,14 +305,15 @@ void LiveViewSession::OnAlarm(CRecv_t& packet) {
     if (!packet.GetNext(&v)) return;
   const std::uint32_t packed = (values[0] & 0xFFu) | ((values[1] & 0xFFu) << 8) | ((values[2] & 0xFFu) << 16) |
                                ((values[3] & 0xFFu) << 24);
-  io_.PostWindow(window_msg::kAlarm, alarm, static_cast<std::intptr_t>(packed));
+  notices_.Offer(io_.Now(), NoticeKey(window_msg::kAlarm), window_msg::kAlarm, alarm, static_cast<std::intptr_t>(packed));
 }
 
 void LiveViewSession::OnOtherDevices(CRecv_t& packet) {
   // The same table as the management session's reply, read through the block's one layout.
   auto block = std::make_unique<BlockObject<BlockKind::OtherDevices>>();
   if (!ReadBlockReply(packet, block->block)) return;  // one of the first four records is incomplete
-  io_.PostWindow(window_msg::kOtherDevicesParams, 0, 0, std::move(block));
+  notices_.Offer(io_.Now(), NoticeKey(window_msg::kOtherDevicesParams), window_msg::kOtherDevicesParams, 0, 0,
+                 std::move(block));
 }
 
 // ------------------------------------------------------------------ data link
@@ -334,6 +347,10 @@ void LiveViewSession::OnAudioFrame(CRecv_t& packet) {
   // A new base when there is none, or when the camera's time stamps ran more than 600 s ahead of
   // it or fell behind it.
   if (!hasBase_ || frame->time_stamp - baseTimeStamp_ > kAudioBaseRange) {
+    // What the buffer holds was placed by the old base, and its order against frames placed by
+    // the new one would mean nothing: it goes on first, so that the frames leave in the order
+    // the camera sent them.
+    if (hasBase_) jitter_.ReleaseAll([this](JitterEntry&& e) { HandOver(std::move(e), true); });
     hasBase_ = true;
     baseTimeStamp_ = frame->time_stamp;
     baseTick_ = now;
@@ -381,15 +398,26 @@ void LiveViewSession::HandOver(JitterEntry&& entry, bool live) {
   if (entry.audio) PostAudioFrame(std::move(entry.audio), live);
 }
 
+// A frame that would take a receiving thread's queue past its bound is dropped (the budget
+// counts it); the receiver releases what a frame was charged when it takes it.
 void LiveViewSession::PostVideoFrame(std::unique_ptr<VideoFrame> frame, bool live) {
-  if (io_.PostMedia(media_msg::kVideoFrame, 0, live ? 1 : 0, std::move(frame))) ++io_.FramesInFlight();
+  const std::size_t held = HeldBytes(*frame);
+  if (!io_.MediaQueue().Charge(held)) return;
+  if (io_.PostMedia(media_msg::kVideoFrame, 0, live ? 1 : 0, std::move(frame)))
+    ++io_.FramesInFlight();
+  else
+    io_.MediaQueue().Release(held);
 }
 
 void LiveViewSession::PostAudioFrame(std::unique_ptr<AudioFrame> frame, bool live) {
+  const std::size_t held = HeldBytes(*frame);
   // Audio that is to be heard goes to the audio thread as a copy of its own, before the frame
   // itself goes to the media thread.
-  if (live) io_.PostAudio(audio_msg::kAudioFrame, 0, 1, std::make_unique<AudioFrame>(*frame));
-  io_.PostMedia(media_msg::kAudioFrame, 0, live ? 1 : 0, std::move(frame));
+  if (live && io_.AudioQueue().Charge(held) &&
+      !io_.PostAudio(audio_msg::kAudioFrame, 0, 1, std::make_unique<AudioFrame>(*frame)))
+    io_.AudioQueue().Release(held);
+  if (!io_.MediaQueue().Charge(held)) return;
+  if (!io_.PostMedia(media_msg::kAudioFrame, 0, live ? 1 : 0, std::move(frame))) io_.MediaQueue().Release(held);
 }
 
 void LiveViewSession::PostStartResult(Kind kind, std::int16_t result) {
@@ -433,10 +461,11 @@ void LiveViewSession::Finish() {
   if (audio_.on) PostStopped(Kind::Audio, result_);
   video_ = audio_ = talk_ = Stream{};
   login_.WipeCredentials();
+  notices_.FlushAll();  // what the camera told before the end reaches the host before the end
   if (LoggedIn())
-    io_.PostWindow(window_msg::kMonitorDisconnected, Signed(result_), 0);
+    io_.PostEndReport(window_msg::kMonitorDisconnected, Signed(result_), 0);
   else
-    io_.PostWindow(window_msg::kMonitorConnectResult, Signed(result_), 0);
+    io_.PostEndReport(window_msg::kMonitorConnectResult, Signed(result_), 0);
 }
 
 }  // namespace corvane

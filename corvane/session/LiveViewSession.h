@@ -12,8 +12,10 @@
 
 #include "codec/PacketCodec.h"
 #include "corvane/control/HeapObjects.h"
+#include "corvane/control/MemoryBounds.h"
 #include "corvane/session/JitterBuffer.h"
 #include "corvane/session/LoginExchange.h"
+#include "corvane/session/NoticeGate.h"
 #include "corvane/session/SessionClock.h"
 
 namespace corvane {
@@ -29,10 +31,18 @@ class LiveViewIo : public PacketSender {
   // Posts to the control window, the media thread and the audio thread. A heap object belongs to
   // the receiver once the post succeeded; when it failed it has been freed.
   virtual void PostWindow(unsigned message, std::intptr_t wParam, std::intptr_t lParam, HeapObjectPtr object = {}) = 0;
+  // The session's end report (1025 or 1026), which returns the control's status to 0: it must
+  // reach the window whatever state the window's queue is in.
+  virtual void PostEndReport(unsigned message, std::intptr_t wParam, std::intptr_t lParam) {
+    PostWindow(message, wParam, lParam);
+  }
   virtual bool PostMedia(unsigned message, std::intptr_t wParam, std::intptr_t lParam, HeapObjectPtr object = {}) = 0;
   virtual bool PostAudio(unsigned message, std::intptr_t wParam, std::intptr_t lParam, HeapObjectPtr object = {}) = 0;
   // The control's count of video frames posted to its media thread and not yet taken.
   virtual std::atomic<std::int32_t>& FramesInFlight() = 0;
+  // The bytes of frames waiting for the media thread and for the audio thread.
+  virtual QueueBudget& MediaQueue() = 0;
+  virtual QueueBudget& AudioQueue() = 0;
 };
 
 // No data on the data link for longer than this ends its streams.
@@ -77,6 +87,11 @@ class LiveViewSession {
   // Whether the session still holds its copy of the account (it is wiped at login and at the end).
   bool HoldsAccount() const { return login_.HoldsAccount(); }
   bool DataLinkOpen() const { return dataOpen_; }
+  // Notices waiting for the window, and those replaced by newer ones before they went.
+  std::size_t NoticesWaiting() const { return notices_.Waiting(); }
+  std::uint32_t NoticesReplaced() const { return notices_.Replaced(); }
+  // Frames the jitter buffer dropped to stay within its bound.
+  std::uint32_t JitterDropped() const { return jitter_.Dropped(); }
   std::int16_t BufferTime() const { return bufferTime_; }
 
   // The talk queue, drained by the loop while talk-back is on.
@@ -141,6 +156,7 @@ class LiveViewSession {
 
   JitterBuffer jitter_;
   std::vector<std::uint8_t> talkQueue_;
+  NoticeGate notices_;
 };
 
 }  // namespace corvane

@@ -1,6 +1,8 @@
 #include "corvane/session/MonitorLoop.h"
 
+#include <chrono>
 #include <memory>
+#include <thread>
 
 #include "corvane/control/ResultCodes.h"
 #include "corvane/session/LiveViewSession.h"
@@ -64,6 +66,12 @@ class MonitorLoop final : public LiveViewIo {
   void PostWindow(unsigned message, std::intptr_t w, std::intptr_t l, HeapObjectPtr object) override {
     targets_.PostWindow(message, w, l, std::move(object));
   }
+  // Kept until delivered: a full queue empties as the host thread goes on; a window that is gone
+  // takes nothing any more, and its control puts its status words back itself.
+  void PostEndReport(unsigned message, std::intptr_t w, std::intptr_t l) override {
+    while (!targets_.PostWindow(message, w, l, nullptr) && !targets_.WindowGone())
+      std::this_thread::sleep_for(std::chrono::milliseconds(kEndReportRetryMs));
+  }
   bool PostMedia(unsigned message, std::intptr_t w, std::intptr_t l, HeapObjectPtr object) override {
     return targets_.PostMedia(message, w, l, std::move(object));
   }
@@ -71,6 +79,8 @@ class MonitorLoop final : public LiveViewIo {
     return targets_.PostAudio(message, w, l, std::move(object));
   }
   std::atomic<std::int32_t>& FramesInFlight() override { return targets_.FramesInFlight(); }
+  QueueBudget& MediaQueue() override { return targets_.MediaQueue(); }
+  QueueBudget& AudioQueue() override { return targets_.AudioQueue(); }
 
  private:
   void Connect() {

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "corvane/control/HeapObjects.h"
+#include "corvane/control/MemoryBounds.h"
 #include "corvane/session/LoginCredentials.h"
 #include "corvane/session/SessionClock.h"
 #include "corvane/session/TcpLink.h"
@@ -36,10 +37,15 @@ class SessionQueue {
 class SessionTargets {
  public:
   virtual ~SessionTargets() = default;
-  virtual void PostWindow(unsigned message, std::intptr_t wParam, std::intptr_t lParam, HeapObjectPtr object) = 0;
+  // False when the post failed (its object freed): the window is gone or its queue is full.
+  virtual bool PostWindow(unsigned message, std::intptr_t wParam, std::intptr_t lParam, HeapObjectPtr object) = 0;
+  // True once the window takes no posts any more (it was destroyed).
+  virtual bool WindowGone() = 0;
   virtual bool PostMedia(unsigned message, std::intptr_t wParam, std::intptr_t lParam, HeapObjectPtr object) = 0;
   virtual bool PostAudio(unsigned message, std::intptr_t wParam, std::intptr_t lParam, HeapObjectPtr object) = 0;
   virtual std::atomic<std::int32_t>& FramesInFlight() = 0;
+  virtual QueueBudget& MediaQueue() = 0;
+  virtual QueueBudget& AudioQueue() = 0;
 };
 
 struct MonitorSettings {
@@ -54,7 +60,7 @@ struct MonitorSettings {
 };
 
 // Runs one session to its end; the last thing it posts is the window message of its end (1025
-// before login, 1026 after).
+// before login, 1026 after), again and again until the window takes it or is gone.
 void RunMonitorSession(MonitorSettings settings, SessionQueue& queue, SessionTargets& targets, TickSource& ticks);
 
 }  // namespace corvane

@@ -28,7 +28,7 @@ VIDEO_START, VIDEO_START_REPLY, VIDEO_STOP, VIDEO_RATE = 4, 5, 6, 7
 AUDIO_START, AUDIO_START_REPLY, AUDIO_STOP = 8, 9, 10
 TALK_START, TALK_START_REPLY, TALK_STOP = 11, 12, 13
 GET_IMAGE_PARAMS, IMAGE_PARAMS, IMAGE_PARAM_CHANGED, SET_IMAGE_PARAM = 16, 17, 18, 19
-ALARM, KEEPALIVE = 25, 255
+ALARM, OTHER_DEVICES, KEEPALIVE = 25, 28, 255
 # Data link commands.
 CONNECT, VIDEO_FRAME, AUDIO_FRAME, TALK_FRAME = 0, 1, 2, 3
 
@@ -36,7 +36,7 @@ CONNECT, VIDEO_FRAME, AUDIO_FRAME, TALK_FRAME = 0, 1, 2, 3
 STALL_RECEIVE_BUFFER = 4096
 
 MISBEHAVIOURS = ("none", "silent", "close", "reset", "stall", "oversize-control", "oversize-data",
-                 "reset-data")
+                 "reset-data", "flood")
 
 # ----------------------------------------------------------------------------- IMA ADPCM
 
@@ -174,6 +174,8 @@ class ControlSession:
                             return
                         if a.live_misbehave == "oversize-control":
                             self.conn.sendall(camera_tcp.HEADER.pack(CONTROL, 17, 0, b"\0" * 8, 0x7FFFFFFF, 0))
+                        if a.live_misbehave == "flood":
+                            threading.Thread(target=self.flood_notices, daemon=True).start()
                     else:
                         self.send(LOGIN_RESULT, struct.pack("<h", a.login_refusal))
                 elif self.logged_in:
@@ -187,6 +189,23 @@ class ControlSession:
             self.conn.close()
             if self.data:
                 self.data.close()
+
+    def flood_notices(self):
+        """Sends image settings, setting changes, alarms and the other-devices table as fast as the
+        link takes them, until the session ends."""
+        blob = bytearray()
+        for n in range(64):
+            blob += camera_tcp.packet(CONTROL, IMAGE_PARAMS, bytes((n + i) % 256 for i in range(6)))
+            blob += camera_tcp.packet(CONTROL, IMAGE_PARAM_CHANGED, bytes((n % 6, n)))
+            blob += camera_tcp.packet(CONTROL, ALARM, struct.pack("<BHHHH", n & 1, n, 2, 3, 4))
+            blob += camera_tcp.packet(CONTROL, OTHER_DEVICES, bytes((n + i) % 256 for i in range(9 * 128)))
+        blob = bytes(blob)
+        try:
+            while not self.ended.is_set():
+                with self.send_lock:
+                    self.conn.sendall(blob)
+        except OSError:
+            pass
 
     def command(self, command, payload):
         if command == KEEPALIVE:
@@ -250,11 +269,36 @@ def stream(session, conn, args):
     next_video = next_audio = start
     video_count = audio_count = sample_at = 0
     jump = 0
+    flood = args.live_misbehave == "flood"
+    video_since = None
     try:
         while not session.ended.is_set():
             now = time.monotonic()
             ts = (args.timestamp_base + int((now - start) * 100) + jump) & 0xFFFFFFFF
-            if session.video and now >= next_video:
+            if flood:
+                # As fast as the link takes them: a picture and a tone frame in turn.
+                if session.video:
+                    jpeg = frames[video_count % len(frames)]
+                    video_count += 1
+                    conn.sendall(camera_tcp.packet(DATA, VIDEO_FRAME, struct.pack("<IIBI", ts, int(time.time()), 0, len(jpeg)) + jpeg))
+                if session.audio:
+                    adpcm = bytes(args.audio_frame_bytes)
+                    conn.sendall(camera_tcp.packet(DATA, AUDIO_FRAME, struct.pack("<IIIBI", ts, audio_count, int(time.time()), 0, len(adpcm)) + adpcm))
+                    audio_count += 1
+                if not session.video and not session.audio:
+                    time.sleep(0.002)
+                continue
+            # With a limit, the pictures begin a moment after the start reply, so that none
+            # overtakes it, and stop after that many.
+            if session.video and video_since is None:
+                video_since = now
+            if not session.video:
+                video_since = None
+            limited = bool(session.video and args.video_limit and
+                           (video_count >= args.video_limit or now - video_since < 0.2))
+            if limited:
+                next_video = max(next_video, now)
+            if session.video and now >= next_video and not limited:
                 jpeg = frames[video_count % len(frames)]
                 video_count += 1
                 if args.live_misbehave == "oversize-data" and video_count > 3:
@@ -269,6 +313,8 @@ def stream(session, conn, args):
                 next_video += 1.0 / args.video_fps
                 if args.jump_every and video_count % args.jump_every == 0:
                     jump += args.timestamp_jump
+                if args.video_limit and video_count == args.video_limit:
+                    record(args, "V %d" % video_count)
             if session.audio and now >= next_audio:
                 tone = [int(args.tone_amplitude * math.sin(2 * math.pi * args.tone_hz * (sample_at + i) / 8000))
                         for i in range(samples_per_frame)]
@@ -306,6 +352,7 @@ def add_arguments(p):
     g.add_argument("--timestamp-base", type=int, default=0)
     g.add_argument("--timestamp-jump", type=int, default=0, help="added to the time stamps every --jump-every frames")
     g.add_argument("--jump-every", type=int, default=0)
+    g.add_argument("--video-limit", type=int, default=0, help="pictures sent in all, then no more")
     g.add_argument("--live-record", help="file that receives the control packets and talk-back frames")
     g.add_argument("--live-misbehave", choices=MISBEHAVIOURS, default="none")
 

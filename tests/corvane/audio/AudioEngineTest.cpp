@@ -61,7 +61,11 @@ struct Rig {
   void Frame(std::size_t bytes, std::uint8_t fill = 1) {
     auto* frame = new AudioFrame();
     frame->data.assign(bytes, fill);
+    // Charged as the session charges the queue's bound; taking the frame, whatever becomes of
+    // it (played, staged, dropped, no device), gives the charge back.
+    EXPECT_TRUE(shared.AudioQueue.Charge(HeldBytes(*frame)));
     engine.OnMessage(audio_msg::kAudioFrame, reinterpret_cast<std::intptr_t>(frame), 1);
+    EXPECT_EQ(shared.AudioQueue.Held(), 0u);
   }
   void Start() { engine.OnMessage(audio_msg::kAudioStartResult, 0, 0); }
   void Stop() { engine.OnMessage(audio_msg::kAudioStopped, 0, 0); }

@@ -5,6 +5,12 @@
 // so that the test can see which frame the window shows.
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
+#include <psapi.h>
+
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -13,6 +19,7 @@
 
 #include "corvane/control/CorvaneCtrl.h"
 #include "corvane/control/CorvaneIds.h"
+#include "corvane/control/MemoryBounds.h"
 #include "tests/corvane/control/TestContainer.h"
 #include "tests/corvane/control/WindowPixels.h"
 
@@ -167,6 +174,63 @@ TEST_F(LiveMedia, RecordingsOfTheCamerasStream) {
   // After it, the camera's own picture again. The files are read afterwards.
   Pump(500);
   EXPECT_EQ(CallWithPath(L"Photo2", folder + "\\snapshot.jpg"), 0);
+}
+
+// The simulated camera runs the scenario that tests/integration/corvane_camera_faults.sh names.
+bool Scenario(const char* name) { return Env("CORVANE_SCENARIO") == name; }
+
+// Memory this process holds (the control runs in it), in bytes.
+std::size_t ProcessMemory() {
+  PROCESS_MEMORY_COUNTERS counters{};
+  counters.cb = sizeof counters;
+  if (!GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters)) return 0;
+  return counters.WorkingSetSize;
+}
+
+// A camera whose clock jumps back 20 s every 4 s of pictures, with audio on and the jitter buffer
+// in use: every picture it sent while recording is in the parts (counted by ffprobe afterwards).
+TEST_F(LiveMedia, ACameraWhoseClockJumpsLosesNoPictureOfTheRecording) {
+  if (!Scenario("jumps")) GTEST_SKIP() << "run by tests/integration/corvane_camera_faults.sh jumps";
+  const std::string folder = WinPath(Env("CORVANE_RECORD_DIR"));
+  Start(L"PlayAudio", L"OnPlayAudioResult");
+  ASSERT_EQ(CallWithPath(L"StartRecord2", folder + "\\jumps.avi"), 0);
+  ASSERT_EQ(Await(L"OnStartRecordResult"), std::vector<std::wstring>{L"s:0"});
+  Pump(500);
+  // Every picture comes after this: the camera sends a set number, then no more.
+  Start(L"PlayVideo", L"OnPlayVideoResult");
+  const int pictures = std::atoi(Env("CORVANE_VIDEO_LIMIT").c_str());
+  // Until the last picture left the jitter buffer (buffer time 1 s, video 0.3 s after audio).
+  Pump(static_cast<DWORD>(pictures * 40 + 4000));
+  ASSERT_EQ(CallShort(L"StopRecord"), 0);
+  ASSERT_EQ(Await(L"OnRecordStopped"), std::vector<std::wstring>{L"s:0"});
+}
+
+// A camera that sends notices and frames as fast as loopback carries them, for 60 s: the
+// process's memory stays within the control's bounds, and a disconnect is reported and puts every
+// status back to 0.
+TEST_F(LiveMedia, SixtySecondsOfFloodStayWithinTheBoundsAndEndCleanly) {
+  if (!Scenario("flood")) GTEST_SKIP() << "run by tests/integration/corvane_camera_faults.sh flood";
+  Start(L"PlayVideo", L"OnPlayVideoResult");
+  Start(L"PlayAudio", L"OnPlayAudioResult");
+  Pump(3000);
+  const std::size_t before = ProcessMemory();
+  ASSERT_GT(before, 0u);
+  std::size_t highest = before;
+  const ULONGLONG began = GetTickCount64();
+  while (GetTickCount64() - began < 60000) {
+    Pump(500);
+    highest = std::max(highest, ProcessMemory());
+  }
+  const std::size_t bound = kJitterBufferBytes + kMediaQueueBytes + kAudioQueueBytes + 16u * 1024 * 1024;
+  std::printf("process memory: %.1f MiB after the start, %.1f MiB at most in 60 s of flood (growth bound %.1f MiB)\n",
+              before / 1048576.0, highest / 1048576.0, bound / 1048576.0);
+  std::printf("events fired during the flood: %zu\n", container.EventNames().size());
+  EXPECT_LE(highest - before, bound);
+  ASSERT_EQ(CallShort(L"MonitorDisconnect"), 0);
+  EXPECT_EQ(Await(L"OnMonitorDisconnected", 20000), std::vector<std::wstring>{L"s:0"});
+  Pump(500);
+  for (const wchar_t* status : {L"MonitorStatus", L"VideoStatus", L"AudioStatus", L"TalkStatus", L"RecordStatus"})
+    EXPECT_EQ(container.GetNumber(status), 0) << std::string(status, status + wcslen(status));
 }
 
 }  // namespace

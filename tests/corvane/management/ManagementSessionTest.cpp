@@ -209,6 +209,19 @@ TEST(ManagementSession, RebootAndDefaultConfigurationEndTheSession) {
   }
 }
 
+// A window whose queue is full refuses posts for a while: the session's end report, which puts
+// the control's status back, is posted again until the window takes it.
+TEST(ManagementSession, TheEndReportIsPostedAgainUntilTheWindowTakesIt) {
+  SessionRun run;
+  run.LoggedIn();
+  run.port.RefuseWindowPosts(20);
+  run.port.Post(management_msg::kReboot);
+  ASSERT_TRUE(run.Ended());
+  EXPECT_EQ(run.port.WindowRefused(), 20);
+  ASSERT_EQ(run.port.WindowOf(1036).size(), 1u);
+  EXPECT_EQ(ResultOf(run.port.WindowOf(1036)[0]), 0);
+}
+
 struct Chunk {
   std::uint8_t part;
   std::uint32_t length;

@@ -93,10 +93,26 @@ class FakePort : public ManagementPort {
     queue_.push_back({message, nullptr});
     selfPosts_.push_back(message);
   }
-  void PostToWindow(unsigned message, std::intptr_t w, std::intptr_t l, HeapObjectPtr object) override {
+  bool PostToWindow(unsigned message, std::intptr_t w, std::intptr_t l, HeapObjectPtr object) override {
     std::lock_guard<std::mutex> lock(mutex_);
+    if (windowRefusals > 0) {  // a full queue: the post fails and its object is freed
+      --windowRefusals;
+      ++windowRefused;
+      return false;
+    }
     window_.push_back({message, w, l, std::shared_ptr<HeapObject>(object.release())});
     changed_.notify_all();
+    return true;
+  }
+  bool WindowGone() override { return false; }
+  // The next `count` window posts fail, as they do while the window's queue is full.
+  void RefuseWindowPosts(int count) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    windowRefusals = count;
+  }
+  int WindowRefused() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return windowRefused;
   }
 
   // Waits until the window has received `message` (count times); false after timeoutMs.
@@ -128,6 +144,8 @@ class FakePort : public ManagementPort {
   }
 
  private:
+  int windowRefusals = 0;
+  int windowRefused = 0;
   TestClock& clock_;
   std::mutex mutex_;
   std::condition_variable changed_;

@@ -2,6 +2,8 @@
 // entries for video, silence for audio), the size limits, and files that are never overwritten.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "corvane/record/AviRecorder.h"
 #include "tests/corvane/record/RecordTestSupport.h"
 
@@ -217,6 +219,97 @@ TEST(Recorder, AudioLeapingAheadStartsANewPartWithoutSilence) {
     EXPECT_EQ(info.streams[0].length, 320u) << name;
     EXPECT_EQ(info.Samples("00wb"), std::vector<Bytes>{pcm}) << name;
   }
+}
+
+// A camera whose clock jumps while audio holds the jitter buffer: the session takes a new audio
+// base at the jump, so the media thread gets the frames ordered by camera time plus the buffer's
+// lead of video (30 units): the first frames of the new time come before the last video frames
+// of the old. Every frame is written, each jump starts one new part at its first frame, and no
+// part starts with an empty stretch of timeline.
+TEST(Recorder, ClockJumpsStartOnePartEachAndLoseNoFrame) {
+  const struct {
+    const char* name;
+    std::int64_t jump;  // added to the camera's time stamps at each jump, 10-ms units
+  } cases[] = {{"back 20 s", -2000}, {"ahead 700 s", 70000}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    struct Sample {
+      std::int64_t key;
+      bool video;
+      std::uint32_t timeStamp;
+    };
+    std::vector<Sample> order;
+    const std::int64_t every = 2000, length = 6000, base = 1000000;
+    for (std::int64_t t = 0; t < length; t += 4) {
+      const auto stamp = static_cast<std::uint32_t>(base + t + (t / every) * c.jump);
+      order.push_back({t, false, stamp});
+      order.push_back({t + 30, true, stamp});
+    }
+    std::stable_sort(order.begin(), order.end(), [](const Sample& a, const Sample& b) { return a.key < b.key; });
+    MemoryFiles files;
+    AviRecorder recorder(files);
+    ASSERT_TRUE(recorder.Start("cam.avi"));
+    const Bytes pcm(640, 0x11);  // 40 ms, as the camera's time stamps step
+    std::size_t pictures = 0;
+    for (const Sample& sample : order) {
+      if (sample.video) {
+        const Bytes jpeg = Picture(100, static_cast<std::uint8_t>(pictures++));
+        ASSERT_EQ(recorder.WriteVideo(jpeg.data(), jpeg.size(), sample.timeStamp, 64, 48), Result::Written);
+      } else {
+        ASSERT_EQ(recorder.WriteAudio(pcm.data(), pcm.size(), sample.timeStamp), Result::Written);
+      }
+    }
+    recorder.End();
+    EXPECT_EQ(files.created.size(), 3u);  // the first part and one for each jump
+    std::size_t recorded = 0;
+    std::size_t samples = 0;
+    for (const std::string& name : files.created) {
+      const AviInfo info = ReadAvi(files.files[name]);
+      ASSERT_TRUE(info.ok) << name;
+      ASSERT_EQ(info.streams.size(), 2u) << name;
+      for (std::size_t i = 0; i < 2; ++i) {
+        const AviStreamInfo& stream = info.streams[i];
+        const std::string id = "0" + std::to_string(i) + (stream.type == "vids" ? "dc" : "wb");
+        const std::size_t n = info.Samples(id).size();
+        if (stream.type == "vids") {
+          recorded += n;
+          EXPECT_GT(n, 400u) << name;              // no part of a few frames
+          EXPECT_LE(stream.start, 40u) << name;    // 0.4 s at most before the first picture
+          EXPECT_LE(stream.length, 4 * n + 40) << name;  // 4 units a picture: no stretch of empty entries
+        } else {
+          samples += n * 320;
+          EXPECT_LE(stream.start, 40u * 80) << name;
+        }
+      }
+    }
+    EXPECT_EQ(recorded, pictures);
+    EXPECT_EQ(samples, order.size() / 2 * 320);
+  }
+}
+
+// A camera whose time stamps step forward by just under the largest jump makes each picture
+// a thousand index entries (the skipped positions): the part closes before its index held in
+// memory passes the bound, and the next part begins at the picture that did not fit.
+TEST(Recorder, APartClosesBeforeItsIndexPassesItsBound) {
+  MemoryFiles files;
+  AviRecorder recorder(files);
+  ASSERT_TRUE(recorder.Start("cam.avi"));
+  const Bytes jpeg = Picture(64, 0x42);
+  const std::uint32_t step = RecordLimits{}.largestJump - 1;
+  const std::uint32_t sent = kAviIndexEntries / step + 40;
+  for (std::uint32_t i = 0; i < sent; ++i)
+    ASSERT_EQ(recorder.WriteVideo(jpeg.data(), jpeg.size(), i * step, 64, 48), Result::Written) << i;
+  recorder.End();
+  ASSERT_EQ(files.created, (std::vector<std::string>{"cam.Avi", "cam_1.Avi"}));
+  std::size_t recorded = 0;
+  for (const std::string& name : files.created) {
+    const AviInfo info = ReadAvi(files.files[name]);
+    ASSERT_TRUE(info.ok) << name;
+    EXPECT_LE(info.index.size(), kAviIndexEntries) << name;
+    EXPECT_EQ(info.streams[0].start, 0u) << name;
+    recorded += info.Samples("00dc").size();
+  }
+  EXPECT_EQ(recorded, sent);
 }
 
 TEST(Recorder, ExistingFilesAreSkippedAndFailuresEndTheRecording) {

@@ -55,12 +55,14 @@ class Media : public ::testing::Test {
     frame->time = time;
     frame->time_stamp = timeStamp;
     ++state.FramesInFlight;
+    EXPECT_TRUE(state.Shared->MediaQueue.Charge(HeldBytes(*frame)));
     Send(media_msg::kVideoFrame, reinterpret_cast<std::intptr_t>(frame), live ? 1 : 0);
   }
   void Audio(std::uint32_t timeStamp, std::size_t bytes = 640) {
     auto* frame = new AudioFrame();
     frame->data.assign(bytes, 0x21);
     frame->time_stamp = timeStamp;
+    EXPECT_TRUE(state.Shared->MediaQueue.Charge(HeldBytes(*frame)));
     Send(media_msg::kAudioFrame, reinterpret_cast<std::intptr_t>(frame), 1);
   }
   void Record(const std::string& path, std::uint32_t request) {
@@ -191,6 +193,28 @@ TEST_F(Media, FramesInFlightAreCountedPerControl) {
   EXPECT_EQ(behind.FramesInFlight.load(), 19);
   EXPECT_EQ(behindOut.draws, 0);  // 19 still waiting: not shown
   EXPECT_EQ(state.FramesInFlight.load(), 0);
+}
+
+// The session charges the media queue's bound for every frame it posts; whatever the thread
+// then does with a frame, taking it gives the charge back, or the queue would seem full for good.
+TEST_F(Media, EveryFrameTakenGivesBackWhatTheQueueWasCharged) {
+  const Bytes jpeg = CameraJpeg(64, 48, 1);
+  const QueueBudget& queue = state.Shared->MediaQueue;
+  Frame(jpeg, 1);  // video is off
+  Audio(1);        // audio is off
+  EXPECT_EQ(queue.Held(), 0u);
+  Send(media_msg::kVideoStartResult, 0);
+  Send(media_msg::kAudioStartResult, 0);
+  Frame(jpeg, 2);                 // shown
+  Frame(Bytes{1, 2, 3}, 3);       // no frame header
+  Frame(jpeg, 4, false);          // not live
+  Audio(4);                       // not recording
+  EXPECT_EQ(queue.Held(), 0u);
+  Record("cam.avi", 1);
+  Frame(jpeg, 5);
+  Audio(5);
+  EXPECT_EQ(queue.Held(), 0u);
+  EXPECT_EQ(queue.Dropped(), 0u);
 }
 
 TEST_F(Media, RecordingStartsOnlyWithAStreamOnAndRepliesCarryTheRequest) {

@@ -44,6 +44,10 @@ class FakeLiveViewIo : public LiveViewIo {
   std::vector<Post> posts;
   bool mediaPostsFail = false;
   std::atomic<std::int32_t> framesInFlight{0};
+  // Nothing takes the posted frames here, so what they were charged would stay held: the queues
+  // are unbounded unless a test bounds them.
+  std::unique_ptr<QueueBudget> mediaQueue = std::make_unique<QueueBudget>(SIZE_MAX / 2);
+  std::unique_ptr<QueueBudget> audioQueue = std::make_unique<QueueBudget>(SIZE_MAX / 2);
 
   Tick Now() override { return now; }
   void SendPacket(const CSend& packet) override { control.SendPacket(packet); }
@@ -70,6 +74,8 @@ class FakeLiveViewIo : public LiveViewIo {
     return true;
   }
   std::atomic<std::int32_t>& FramesInFlight() override { return framesInFlight; }
+  QueueBudget& MediaQueue() override { return *mediaQueue; }
+  QueueBudget& AudioQueue() override { return *audioQueue; }
 
   // The posts as "target message w l" lines, frames left out unless asked for.
   std::vector<std::string> PostTexts(bool withFrames = false) const {
@@ -140,6 +146,18 @@ inline Bytes VideoFramePayload(std::uint32_t timeStamp, std::uint32_t time, cons
 
 inline Bytes AudioFramePayload(std::uint32_t timeStamp, std::uint32_t serial, const Bytes& adpcm) {
   return Payload().U32(timeStamp).U32(serial).U32(1234567890).U8(0).U32(static_cast<std::uint32_t>(adpcm.size())).Raw(adpcm);
+}
+
+// The frames handed over so far: "a<serial>/live" for audio to the media thread, "v<time stamp>/live"
+// for video; copies to the audio thread as "A<serial>".
+inline std::vector<std::string> Released(const FakeLiveViewIo& io) {
+  std::vector<std::string> out;
+  for (const Post& p : io.posts) {
+    if (p.target == "media" && p.Video()) out.push_back("v" + std::to_string(p.Video()->time_stamp) + "/" + std::to_string(p.lParam));
+    if (p.target == "media" && p.Audio()) out.push_back("a" + std::to_string(p.Audio()->serial) + "/" + std::to_string(p.lParam));
+    if (p.target == "audio" && p.Audio()) out.push_back("A" + std::to_string(p.Audio()->serial));
+  }
+  return out;
 }
 
 }  // namespace corvane::test

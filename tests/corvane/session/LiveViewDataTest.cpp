@@ -21,18 +21,6 @@ void BothOn(DrivenSession& s) {
   s.io.Clear();
 }
 
-// The frames handed over so far: "a<serial>/live" for audio to the media thread, "v<time stamp>/live"
-// for video; copies to the audio thread as "A<serial>".
-std::vector<std::string> Released(const FakeLiveViewIo& io) {
-  std::vector<std::string> out;
-  for (const Post& p : io.posts) {
-    if (p.target == "media" && p.Video()) out.push_back("v" + std::to_string(p.Video()->time_stamp) + "/" + std::to_string(p.lParam));
-    if (p.target == "media" && p.Audio()) out.push_back("a" + std::to_string(p.Audio()->serial) + "/" + std::to_string(p.lParam));
-    if (p.target == "audio" && p.Audio()) out.push_back("A" + std::to_string(p.Audio()->serial));
-  }
-  return out;
-}
-
 TEST(JitterBuffer, AudioLeavesAfterTheBufferTimeAndVideo300msLater) {
   DrivenSession s;  // buffer time 1 s
   BothOn(s);
@@ -111,6 +99,31 @@ TEST(JitterBuffer, AudioBaseIsRetakenWhenTimeStampsJump) {
     }
     EXPECT_EQ(releasedAt, c.releasedAt);
   }
+}
+
+// When the camera's time stamps jump, the frames the old base placed go on before any the new
+// base places, in their order: the media thread gets the frames in the order the camera sent
+// them, and a recording cuts over to the new time once.
+TEST(JitterBuffer, ANewBaseSendsOnWhatTheOldOneHeldFirst) {
+  DrivenSession s;
+  BothOn(s);
+  const Bytes jpeg = {0xFF, 0xD8, 0xFF, 0xD9};
+  s.io.now = 5000;
+  s.Data(MOV_CMD_AUDIO_FRAME, AudioFramePayload(800, 1, kAdpcm));
+  s.Data(MOV_CMD_VIDEO_FRAME, VideoFramePayload(800, 0, jpeg));
+  s.io.now = 5100;
+  s.Data(MOV_CMD_AUDIO_FRAME, AudioFramePayload(810, 2, kAdpcm));
+  s.Data(MOV_CMD_VIDEO_FRAME, VideoFramePayload(810, 0, jpeg));
+  s.Turn();
+  EXPECT_TRUE(Released(s.io).empty());
+  s.io.now = 5200;
+  s.Data(MOV_CMD_AUDIO_FRAME, AudioFramePayload(100, 3, kAdpcm));  // 7.1 s back: a new base
+  EXPECT_EQ(Released(s.io), (std::vector<std::string>{"A1", "a1/1", "A2", "a2/1", "v800/1", "v810/1"}));
+  s.Turn();
+  EXPECT_EQ(Released(s.io).size(), 6u);  // the new base's frame waits its buffer time
+  s.io.now = 6200;
+  s.Turn();
+  EXPECT_EQ(Released(s.io).back(), "a3/1");
 }
 
 TEST(JitterBuffer, TimeStampZeroIsABase) {

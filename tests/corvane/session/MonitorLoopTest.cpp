@@ -46,10 +46,20 @@ class Harness : public SessionQueue, public SessionTargets {
   }
   bool StopRequested() override { return stop_; }
   // SessionTargets
-  void PostWindow(unsigned m, std::intptr_t w, std::intptr_t l, HeapObjectPtr o) override { Record("window", m, w, l, std::move(o)); }
+  bool PostWindow(unsigned m, std::intptr_t w, std::intptr_t l, HeapObjectPtr o) override {
+    if (windowRefusals_ > 0) {  // a full queue: the post fails and its object is freed
+      --windowRefusals_;
+      ++windowRefused_;
+      return false;
+    }
+    return Record("window", m, w, l, std::move(o));
+  }
+  bool WindowGone() override { return false; }
   bool PostMedia(unsigned m, std::intptr_t w, std::intptr_t l, HeapObjectPtr o) override { return Record("media", m, w, l, std::move(o)); }
   bool PostAudio(unsigned m, std::intptr_t w, std::intptr_t l, HeapObjectPtr o) override { return Record("audio", m, w, l, std::move(o)); }
   std::atomic<std::int32_t>& FramesInFlight() override { return frames_; }
+  QueueBudget& MediaQueue() override { return mediaQueue_; }
+  QueueBudget& AudioQueue() override { return audioQueue_; }
 
   void Post(unsigned message, std::intptr_t w = 0, std::intptr_t l = 0) {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -111,6 +121,13 @@ class Harness : public SessionQueue, public SessionTargets {
   std::vector<Seen> seen_;
   std::atomic<bool> stop_{false};
   std::atomic<std::int32_t> frames_{0};
+  QueueBudget mediaQueue_{kMediaQueueBytes};
+  QueueBudget audioQueue_{kAudioQueueBytes};
+
+ public:
+  // Window posts that fail from now on, and those that failed.
+  std::atomic<int> windowRefusals_{0};
+  std::atomic<int> windowRefused_{0};
 };
 
 // The system's ticks moved on by whatever the test adds.
@@ -322,6 +339,21 @@ TEST(MonitorLoop, CameraClosingTheControlLinkEndsTheSessionAfterLogin) {
     ASSERT_TRUE(session.WaitEnded(5000));
     EXPECT_EQ(h.Posts().back().Text(), "window 1026 -6 0") << reset;
   }
+}
+
+// A window whose queue is full refuses posts for a while: the session's end report, which puts
+// the control's status back, is posted again until the window takes it.
+TEST(MonitorLoop, TheEndReportIsPostedAgainUntilTheWindowTakesIt) {
+  FakeCamera camera;
+  Harness h;
+  RunningSession session(h, camera.Port());
+  CameraConnection control = camera.AcceptAndLogIn();
+  ASSERT_TRUE(h.WaitFor("window 1025 0 2"));
+  h.windowRefusals_ = 20;
+  control.Close();
+  ASSERT_TRUE(session.WaitEnded(5000));
+  EXPECT_EQ(h.windowRefused_, 20);
+  EXPECT_EQ(h.Posts().back().Text(), "window 1026 -6 0");
 }
 
 // A stop is seen ahead of the requests queued before it (its quit message comes last).

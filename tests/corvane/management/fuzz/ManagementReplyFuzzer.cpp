@@ -29,7 +29,8 @@ class FuzzPort : public ManagementPort {
   }
   bool QuitPending() override { return false; }
   void PostToSelf(unsigned message) override { queue.push_back({message, nullptr}); }
-  void PostToWindow(unsigned message, std::intptr_t, std::intptr_t, HeapObjectPtr object) override {
+  bool WindowGone() override { return false; }
+  bool PostToWindow(unsigned message, std::intptr_t, std::intptr_t, HeapObjectPtr object) override {
     HeapObject* o = object.get();
     bool right = true;
     switch (message) {
@@ -44,6 +45,7 @@ class FuzzPort : public ManagementPort {
       default: right = o == nullptr; break;
     }
     if (!right) __builtin_trap();
+    return true;
   }
 };
 

@@ -26,6 +26,10 @@ class FuzzIo final : public LiveViewIo {
   bool PostMedia(unsigned, std::intptr_t, std::intptr_t, HeapObjectPtr) override { return true; }
   bool PostAudio(unsigned, std::intptr_t, std::intptr_t, HeapObjectPtr) override { return true; }
   std::atomic<std::int32_t>& FramesInFlight() override { return frames; }
+  QueueBudget& MediaQueue() override { return media; }
+  QueueBudget& AudioQueue() override { return audio; }
+  QueueBudget media{kMediaQueueBytes};
+  QueueBudget audio{kAudioQueueBytes};
 };
 
 void Feed(LiveViewSession& session, CRecv_t& parser, bool data, const std::uint8_t* bytes, std::size_t n) {

@@ -1,0 +1,58 @@
+#include "corvane/session/NoticeGate.h"
+
+namespace corvane {
+
+namespace {
+constexpr std::uint64_t kOne = 1000;  // one notice of credit
+}
+
+NoticeGate::NoticeGate(Post post, std::uint32_t burst, std::uint32_t perSecond)
+    : post_(std::move(post)), burst_(std::uint64_t{burst} * kOne), perSecond_(perSecond), credit_(burst_) {}
+
+void NoticeGate::Refill(Tick now) {
+  if (started_) {
+    const std::uint64_t gained = std::uint64_t{ElapsedMs(now, last_)} * perSecond_;  // ms x per second = thousandths
+    credit_ = credit_ + gained > burst_ ? burst_ : credit_ + gained;
+  }
+  started_ = true;
+  last_ = now;
+}
+
+bool NoticeGate::TakeCredit() {
+  if (credit_ < kOne) return false;
+  credit_ -= kOne;
+  return true;
+}
+
+void NoticeGate::Send(Notice& notice) {
+  post_(notice.message, notice.wParam, notice.lParam, std::move(notice.object));
+}
+
+void NoticeGate::Offer(Tick now, std::uint32_t key, unsigned message, std::intptr_t wParam, std::intptr_t lParam,
+                       HeapObjectPtr object) {
+  Notice notice{key, message, wParam, lParam, std::move(object)};
+  bool placed = false;
+  for (Notice& w : waiting_) {
+    if (w.key != key) continue;
+    w = std::move(notice);  // the older value is dropped (its object freed)
+    ++replaced_;
+    placed = true;
+    break;
+  }
+  if (!placed) waiting_.push_back(std::move(notice));
+  Flush(now);
+}
+
+void NoticeGate::Flush(Tick now) {
+  Refill(now);
+  std::size_t sent = 0;
+  while (sent < waiting_.size() && TakeCredit()) Send(waiting_[sent++]);
+  waiting_.erase(waiting_.begin(), waiting_.begin() + static_cast<std::ptrdiff_t>(sent));
+}
+
+void NoticeGate::FlushAll() {
+  for (Notice& w : waiting_) Send(w);
+  waiting_.clear();
+}
+
+}  // namespace corvane

@@ -1,0 +1,64 @@
+// Paces the notices a session posts to the control window for what the camera sends of its own
+// accord (image settings, alarms, the other-devices table, management replies). A camera that
+// sends them as fast as its link goes must not fill the host thread's message queue: a notice is
+// posted at once while the pace allows, otherwise it waits under its key, where a newer notice
+// of the same key replaces it (the host gets the latest value, never a backlog). What waits is
+// posted as the pace allows again, and all of it before the session's end report.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "corvane/control/HeapObjects.h"
+#include "corvane/session/SessionClock.h"
+
+namespace corvane {
+
+// Notices posted at once, and then per second, by one session.
+constexpr std::uint32_t kNoticeBurst = 32;
+constexpr std::uint32_t kNoticesPerSecond = 50;
+// How long a session thread waits before it posts its end report again after a failed post.
+constexpr std::uint32_t kEndReportRetryMs = 10;
+
+class NoticeGate {
+ public:
+  using Post = std::function<void(unsigned message, std::intptr_t wParam, std::intptr_t lParam, HeapObjectPtr object)>;
+
+  explicit NoticeGate(Post post, std::uint32_t burst = kNoticeBurst, std::uint32_t perSecond = kNoticesPerSecond);
+
+  // A notice whose newer value replaces an older one of the same key.
+  void Offer(Tick now, std::uint32_t key, unsigned message, std::intptr_t wParam, std::intptr_t lParam,
+             HeapObjectPtr object = nullptr);
+  // Posts what waits, oldest key first, as far as the pace allows.
+  void Flush(Tick now);
+  // Posts everything that waits, whatever the pace.
+  void FlushAll();
+
+  std::size_t Waiting() const { return waiting_.size(); }
+  // Notices replaced by a newer one of their key before they were posted.
+  std::uint32_t Replaced() const { return replaced_; }
+
+ private:
+  struct Notice {
+    std::uint32_t key;
+    unsigned message;
+    std::intptr_t wParam;
+    std::intptr_t lParam;
+    HeapObjectPtr object;
+  };
+  void Refill(Tick now);
+  bool TakeCredit();
+  void Send(Notice& notice);
+
+  Post post_;
+  std::uint64_t burst_;      // in thousandths of a notice
+  std::uint32_t perSecond_;
+  std::uint64_t credit_;     // in thousandths of a notice
+  bool started_ = false;
+  Tick last_ = 0;
+  std::vector<Notice> waiting_;  // one per key, in the order the keys first waited
+  std::uint32_t replaced_ = 0;
+};
+
+}  // namespace corvane

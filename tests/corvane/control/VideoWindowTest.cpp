@@ -563,7 +563,9 @@ TEST_F(Recording, AFolderReplacedByALinkAfterTheStartIsNotFollowed) {
   ASSERT_TRUE(WaitEvent(10));  // OnStartRecordResult
   ASSERT_EQ(container.Events().back().args, std::vector<std::wstring>{L"s:0"});
   Frame(BlockJpeg(64, 48, 0), 100);
-  ASSERT_TRUE(TestContainer::PumpUntil([&] { return Exists(sub + "\\cam.Avi"); }));
+  // The open part is not shared: its name is looked up, not opened.
+  ASSERT_TRUE(TestContainer::PumpUntil(
+      [&] { return GetFileAttributesA((sub + "\\cam.Avi").c_str()) != INVALID_FILE_ATTRIBUTES; }));
   // A new video start closes the part: the next frame opens the next one.
   ToMedia(media_msg::kVideoStartResult, 0);
   ASSERT_TRUE(WaitEvent(3));  // OnPlayVideoResult: the part is closed

@@ -421,7 +421,7 @@ TEST(MethodCheckOrder, RecordFoldersChangeOnlyAfterTheRegistryWrite) {
   core.Invoke(*FindMemberByName("StartRecord3"), false, {}, r);
   ASSERT_FALSE(host.resolvedPaths.empty());
   EXPECT_EQ(host.resolvedPaths.front().substr(0, 4), "C:\\\\");
-  EXPECT_EQ(dynamic_cast<PathObject*>(host.posts.back().wObject.get())->path.substr(0, 4), "C:\\_2");
+  EXPECT_EQ(dynamic_cast<PathObject*>(host.posts.back().wObject.get())->path.substr(0, 5), "C:\\_2");
 }
 
 }  // namespace

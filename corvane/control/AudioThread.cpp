@@ -117,6 +117,27 @@ class ThreadOutputs final : public AudioOutputs {
   const AudioLinks& links_;
 };
 
+// One message of the audio thread: the sound devices' notices, or a request for the engine.
+void HandleAudioMessage(const MSG& msg, bool haveAudio, WaveDevices& devices, AudioEngine& engine) {
+  switch (msg.message) {
+    case MM_WOM_DONE:
+      if (haveAudio) engine.OnPlaybackDone(devices.PlaybackIndex(msg.lParam));
+      break;
+    case MM_WIM_DATA:
+      if (haveAudio) {
+        const int index = devices.CaptureIndex(msg.lParam);
+        if (index >= 0) {
+          const WAVEHDR& h = devices.CaptureHeader(index);
+          engine.OnCaptureData(index, reinterpret_cast<const std::uint8_t*>(h.lpData), h.dwBytesRecorded);
+        }
+      }
+      break;
+    default:
+      engine.OnMessage(msg.message, static_cast<std::intptr_t>(msg.wParam), static_cast<std::intptr_t>(msg.lParam));
+      break;
+  }
+}
+
 }  // namespace
 
 void AudioThreadProc(WorkerQueue& queue, const AudioLinks& links) {
@@ -126,22 +147,10 @@ void AudioThreadProc(WorkerQueue& queue, const AudioLinks& links) {
   AudioEngine engine(haveAudio ? devices.get() : nullptr, outputs, *links.shared);
   MSG msg;
   while (queue.Next(msg)) {
-    switch (msg.message) {
-      case MM_WOM_DONE:
-        if (haveAudio) engine.OnPlaybackDone(devices->PlaybackIndex(msg.lParam));
-        break;
-      case MM_WIM_DATA:
-        if (haveAudio) {
-          const int index = devices->CaptureIndex(msg.lParam);
-          if (index >= 0) {
-            const WAVEHDR& h = devices->CaptureHeader(index);
-            engine.OnCaptureData(index, reinterpret_cast<const std::uint8_t*>(h.lpData), h.dwBytesRecorded);
-          }
-        }
-        break;
-      default:
-        engine.OnMessage(msg.message, static_cast<std::intptr_t>(msg.wParam), static_cast<std::intptr_t>(msg.lParam));
-        break;
+    try {
+      HandleAudioMessage(msg, haveAudio, *devices, engine);
+    } catch (...) {
+      // A failure (memory above all) drops that one message; the thread goes on.
     }
   }
   devices->Close();

@@ -179,9 +179,20 @@ std::int16_t CorvaneCore::StopRecord() {
   return kResultOk;
 }
 
-// Paths that a page chooses must lie inside one of the recording folders.
-bool CorvaneCore::InsideRecordFolders(const std::string& path) {
-  return host_.PathInsideFolder(path, state_.RecordPath) || host_.PathInsideFolder(path, state_.AlarmRecordPath);
+// A path that a page chose, resolved, when it lies inside one of the recording folders; else
+// empty. Only a path on a local drive is resolved: every other form is refused by its text before
+// the file system is touched (a share would make the computer connect out with the user's
+// credentials, a device would be opened).
+std::string CorvaneCore::ConfinedPath(const std::string& path) {
+  if (!IsLocalDrivePath(path)) return {};
+  const std::string resolved = host_.ResolvePath(path);
+  if (resolved.empty()) return {};
+  for (const std::string* folder : {&state_.RecordPath, &state_.AlarmRecordPath}) {
+    if (!IsLocalDrivePath(*folder)) continue;  // a page path on a local drive is never inside it
+    const std::string resolvedFolder = host_.ResolvePath(*folder);
+    if (!resolvedFolder.empty() && PathWithin(resolved, resolvedFolder)) return resolved;
+  }
+  return {};
 }
 
 std::int16_t CorvaneCore::StartRecord2(const std::string& path) { return StartRecording(path, true); }
@@ -196,10 +207,19 @@ std::int16_t CorvaneCore::StartRecord3(const std::string& folder) {
   return StartRecording(folder + "\\" + name + "_" + host_.LocalTimeText() + ".avi", true);
 }
 
-std::int16_t CorvaneCore::StartRecording(const std::string& path, bool scriptChosen) {
+std::int16_t CorvaneCore::StartRecording(const std::string& chosen, bool scriptChosen) {
   if (state_.RecordStatus != kStatusOff) return kResultWrongState;
   if (state_.VideoStatus != kStatusOn && state_.AudioStatus != kStatusOn) return kResultWrongState;
-  if (scriptChosen && !InsideRecordFolders(path)) return kResultFileError;
+  // The media thread gets the resolved path: its parts are made where the check looked, not
+  // wherever the text leads later. A path chosen in the dialog is the user's own.
+  std::string path = chosen;
+  if (scriptChosen) {
+    path = ConfinedPath(chosen);
+    if (path.empty()) return kResultFileError;
+  } else if (IsLocalDrivePath(chosen)) {
+    const std::string resolved = host_.ResolvePath(chosen);
+    if (!resolved.empty()) path = resolved;
+  }
   std::string base;
   if (!RecordBaseName(path, base)) return kResultBadArgument;
   const std::uint32_t request = state_.RecordRequest + 1;
@@ -234,8 +254,9 @@ std::int16_t CorvaneCore::Photo(bool ask, const std::string& givenPath) {
     const bool chosen = host_.AskSaveFile("Jpg", state_.GetDefaultFileName() + host_.LocalTimeText(),
                                           "Jpeg(*.Jpg)|*.Jpg||", path);
     if (!host_.WindowAlive() || !chosen) return kResultCancelled;
-  } else if (!InsideRecordFolders(path)) {
-    return kResultFileError;
+  } else {
+    path = ConfinedPath(givenPath);
+    if (path.empty()) return kResultFileError;
   }
   return host_.WriteWholeFile(path, jpeg) ? kResultOk : kResultFileError;
 }

@@ -80,8 +80,9 @@ class ControlHost {
   virtual bool WriteFolderKey(const char* keyName, const std::string& path) = 0;
   // Writes a whole file; false when it cannot be created or written or is not a regular file.
   virtual bool WriteWholeFile(const std::string& path, const std::string& bytes) = 0;
-  // Whether `path` lies inside `folder`, both taken with ".." and links resolved.
-  virtual bool PathInsideFolder(const std::string& path, const std::string& folder) = 0;
+  // `path` (absolute) with ".." and links resolved, as an absolute path with '\' separators;
+  // empty when it cannot be resolved. Links are followed only in the part that exists.
+  virtual std::string ResolvePath(const std::string& path) = 0;
 };
 
 }  // namespace corvane

@@ -106,6 +106,9 @@ struct ControlState {
   // Numbers the record requests (host thread only): the media thread's replies carry the number
   // of the request they answer, and a reply to an earlier request leaves RecordStatus alone.
   std::uint32_t RecordRequest = 0;
+  // The request number of the alarm recording while AlarmRecording is set (host thread only):
+  // only the replies to that request end it.
+  std::uint32_t AlarmRecordRequest = 0;
   std::string RecordPath;
   std::string AlarmRecordPath;
   std::atomic<std::int32_t> AutoRecordOnAlarm{0};

@@ -38,6 +38,16 @@ class CorvaneCore {
   InvokeStatus Invoke(const MemberInfo& member, bool put, const std::vector<AutoValue>& args,
                       AutoValue& result);
 
+  // The control window is gone and with it every report still queued for it. Which workers
+  // have ended: their status words return to off (no event: there is no window to fire from).
+  struct EndedWorkers {
+    bool monitor = false;     // the live-view session thread
+    bool management = false;  // the management session thread
+    bool media = false;       // video, audio and recording reach the window through it
+    bool audio = false;       // talk reaches the window through it
+  };
+  void WindowGone(const EndedWorkers& ended);
+
   // Methods that the handlers and the platform layer also use.
   std::int16_t StopRecord();
   std::int16_t StartRecord2(const std::string& path);
@@ -50,6 +60,9 @@ class CorvaneCore {
   void Fire(int dispid, std::vector<AutoValue> args = {}) { host_.FireEvent(dispid, args); }
   void AlarmRule(std::int16_t code);
   void StartAlarmRecording();
+  void StopAlarmRecording();
+  // Whether a media-thread reply carrying `request` answers the running alarm recording.
+  bool AnswersAlarmRecording(std::intptr_t request) const;
   void CameraSearched(std::intptr_t status, std::intptr_t record);
 
   std::int16_t Connect(SessionKind kind, const std::string& host, std::int16_t port,
@@ -62,7 +75,7 @@ class CorvaneCore {
   std::int16_t StartRecordDialog();
   std::int16_t StartRecord3(const std::string& folder);
   std::int16_t StartRecording(const std::string& path, bool scriptChosen);
-  bool InsideRecordFolders(const std::string& path);
+  std::string ConfinedPath(const std::string& path);
   std::int16_t Photo(bool ask, const std::string& path);
   std::int16_t Upgrade(unsigned message);
   std::int16_t SetFolder(bool alarm);

@@ -73,7 +73,7 @@ class CCorvaneCtrl : public COleControl, public ControlHost {
   bool WindowAlive() override;
   bool WriteFolderKey(const char* keyName, const std::string& path) override;
   bool WriteWholeFile(const std::string& path, const std::string& bytes) override;
-  bool PathInsideFolder(const std::string& path, const std::string& folder) override;
+  std::string ResolvePath(const std::string& path) override;
 
  private:
   void ReadRecordFolders();

@@ -41,11 +41,13 @@ void CCorvaneCtrl::OnDestroyWindow() {
   if (management_) management_->Stop();
   // Quit to every worker still held, every 10 ms, until all have ended or the bound is reached.
   const ULONGLONG start = GetTickCount64();
+  bool mediaEnded = true;
+  bool audioEnded = true;
   while (search_.IsHeld() || media_.IsHeld() || audio_.IsHeld()) {
     if (GetTickCount64() - start >= kWorkerJoinBoundMs) {
       search_.StopAndJoin(0);
-      media_.StopAndJoin(0);
-      audio_.StopAndJoin(0);
+      mediaEnded = media_.StopAndJoin(0);
+      audioEnded = audio_.StopAndJoin(0);
       break;
     }
     search_.PostQuit();
@@ -61,6 +63,14 @@ void CCorvaneCtrl::OnDestroyWindow() {
   // From here no worker reaches the window; what they posted and nobody handled is freed.
   if (windowMailbox_) windowMailbox_->Close();
   DrainWindowQueue();
+  // The end reports just freed will never be handled: a re-activated control must find the
+  // status words of the workers that ended off, or it could never connect again.
+  CorvaneCore::EndedWorkers ended;
+  ended.monitor = !monitor_ || !monitor_->LeftRunning();
+  ended.management = !management_ || !management_->LeftRunning();
+  ended.media = mediaEnded;
+  ended.audio = audioEnded;
+  core_.WindowGone(ended);
   monitor_.reset();
   management_.reset();
   // The painter (and its DrawDib context) goes when the last thread that paints lets it go.
@@ -78,20 +88,19 @@ void CCorvaneCtrl::DrainWindowQueue() {
 }
 
 bool CCorvaneCtrl::OnWindowMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+  // The mouse handlers and the worker messages fire events, and a host may release the control
+  // from inside an event: it is kept alive to the handler's end, and the hold's end (which may
+  // end the control) comes after the answer was taken.
+  LifeHold hold(*this);
   if (HandleVideoInput(message, wParam, lParam)) {
     result = 0;
     return true;
   }
-  if (message >= window_msg::kFirst && message <= window_msg::kLast) {
-    // A host may release the control from inside an event: keep it alive to the handler's end.
-    AddRef();
-    if (!core_.HandleWindowMessage(message, static_cast<std::intptr_t>(wParam), static_cast<std::intptr_t>(lParam)))
-      WorkerThread::FreeHeapParams(Receiver::ControlWindow, message, wParam, lParam);
-    result = 0;
-    Release();  // may end the control; nothing of it is used after this
-    return true;
-  }
-  return false;
+  if (message < window_msg::kFirst || message > window_msg::kLast) return false;
+  if (!core_.HandleWindowMessage(message, static_cast<std::intptr_t>(wParam), static_cast<std::intptr_t>(lParam)))
+    WorkerThread::FreeHeapParams(Receiver::ControlWindow, message, wParam, lParam);
+  result = 0;
+  return true;
 }
 
 // The framework's paint goes through DrawVideo, which paints the window itself.

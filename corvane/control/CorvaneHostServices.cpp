@@ -14,6 +14,7 @@
 #include "corvane/control/CameraNameConversion.h"
 #include "corvane/control/CameraNames.h"
 #include "corvane/control/CorvaneCtrl.h"
+#include "corvane/control/ResolvedPaths.h"
 
 namespace corvane {
 
@@ -53,10 +54,9 @@ void CCorvaneCtrl::FireEvent(int dispid, const std::vector<AutoValue>& args) {
     }
   }
   // Hold the control while the host runs: a sink may release it.
-  AddRef();
+  LifeHold hold(*this);
   COleControl::FireEvent(dispid, variants);
   for (VARIANT& v : variants) VariantClear(&v);
-  Release();
 }
 
 bool CCorvaneCtrl::ResolveHost(const std::string& host, std::uint32_t& address) {
@@ -102,7 +102,8 @@ bool CCorvaneCtrl::AskSaveFile(const char* defaultExtension, const std::string& 
   dialog.lpstrFile = file;
   dialog.nMaxFile = sizeof file;
   dialog.lpstrDefExt = defaultExtension;
-  dialog.Flags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT;
+  // The process's current folder is the host's: the dialog leaves it alone.
+  dialog.Flags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_NOCHANGEDIR;
   if (!GetSaveFileNameA(&dialog)) return false;
   path = file;
   return true;
@@ -117,6 +118,7 @@ bool CCorvaneCtrl::AskOpenFile(const char* filter, std::string& path) {
   dialog.lpstrFilter = filters.c_str();
   dialog.lpstrFile = file;
   dialog.nMaxFile = sizeof file;
+  dialog.Flags = OFN_NOCHANGEDIR;
   if (!GetOpenFileNameA(&dialog)) return false;
   path = file;
   return true;
@@ -152,6 +154,7 @@ bool CCorvaneCtrl::WriteFolderKey(const char* keyName, const std::string& path) 
 
 // Only a regular file is written: a device, pipe or folder of that name is left alone.
 bool CCorvaneCtrl::WriteWholeFile(const std::string& path, const std::string& bytes) {
+  ++PathFileSystemCalls();
   HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   BY_HANDLE_FILE_INFORMATION info = {};

@@ -89,7 +89,7 @@ int CManagementSession::Start(std::uint32_t addressNet, std::uint16_t portNet, s
 
 int CManagementSession::Stop() {
   if (!thread_.IsHeld()) return kResultWrongState;
-  thread_.StopAndJoin(kManagementStopBoundMs);
+  leftRunning_ = !thread_.StopAndJoin(kManagementStopBoundMs);
   return kResultOk;
 }
 

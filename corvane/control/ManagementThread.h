@@ -33,12 +33,15 @@ class CManagementSession {
   int Start(std::uint32_t addressNet, std::uint16_t portNet, std::string& user, std::string& password);
   // -11 without a thread; otherwise quits the thread every 10 ms until it has ended (bounded).
   int Stop();
+  // Whether a thread is still running: the last Stop's bound passed before it ended.
+  bool LeftRunning() const { return leftRunning_; }
   // 0 posted, -10 the post failed (its heap objects freed), -11 no thread.
   int Post(ThreadMessage message);
 
  private:
   std::shared_ptr<WindowMailbox> window_;
   WorkerThread thread_{Receiver::ManagementSession};
+  bool leftRunning_ = false;
 };
 
 }  // namespace corvane

@@ -1,7 +1,7 @@
 #include "corvane/control/MediaThread.h"
 
+#include "corvane/control/PartFiles.h"
 #include "corvane/record/MediaWorker.h"
-#include "corvane/record/RecordFile.h"
 
 namespace corvane {
 
@@ -30,7 +30,7 @@ struct MediaContext {
       : state(std::move(s)), output(std::move(window), std::move(painter)), worker(*state, output, files) {}
   std::shared_ptr<ControlState> state;
   WindowOutput output;
-  DiskFileCreator files;
+  PartFiles files;  // parts only where the control's check found their folder
   MediaWorker worker;
 };
 

@@ -119,7 +119,7 @@ int CMonitorSession::Start(std::uint32_t address, std::uint16_t port, const std:
 int CMonitorSession::Stop() {
   if (!thread_.IsHeld()) return kResultWrongState;
   if (links_.talk) links_.talk->Set(nullptr);
-  thread_.StopAndJoin();
+  leftRunning_ = !thread_.StopAndJoin();
   return kResultOk;
 }
 

@@ -50,6 +50,8 @@ class CMonitorSession {
             std::int16_t bufferTime);
   // Stops the session thread (bounded); -11 without a thread, else 0.
   int Stop();
+  // Whether a thread is still running: the last Stop's bound passed before it ended.
+  bool LeftRunning() const { return leftRunning_; }
   // The posting operations: -11 without a thread handle, -10 when the post failed (its heap
   // objects freed), else 0.
   int Post(ThreadMessage message);
@@ -57,6 +59,7 @@ class CMonitorSession {
  private:
   MonitorLinks links_;
   WorkerThread thread_{Receiver::MonitorSession};
+  bool leftRunning_ = false;
 };
 
 }  // namespace corvane

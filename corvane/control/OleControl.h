@@ -53,6 +53,24 @@ class COleControl : public IOleObject,
 
   // Fires an event to every connected sink.
   void FireEvent(DISPID dispid, std::vector<VARIANT>& args) { events_.Fire(dispid, args); }
+
+  // Keeps the control alive while the host runs (a host may release it from inside an event).
+  // Holds nothing while the control is being destroyed: its window's last messages then arrive
+  // with no reference left, and taking one would destroy it twice.
+  class LifeHold {
+   public:
+    explicit LifeHold(COleControl& control) : control_(control.references_ > 0 ? &control : nullptr) {
+      if (control_) control_->AddRef();
+    }
+    ~LifeHold() {
+      if (control_) control_->Release();  // may end the control
+    }
+    LifeHold(const LifeHold&) = delete;
+    LifeHold& operator=(const LifeHold&) = delete;
+
+   private:
+    COleControl* control_;
+  };
   void SetModifiedFlag() { dirty_ = true; }
 
   // --- IUnknown ----------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 #include "corvane/control/PathRules.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace corvane {
@@ -10,7 +11,38 @@ bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
 char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
+bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// The names that open a device in any folder, whatever extension follows them.
+bool IsDeviceName(const std::string& component) {
+  std::string base = component.substr(0, component.find('.'));
+  while (!base.empty() && base.back() == ' ') base.pop_back();
+  for (char& c : base) c = Lower(c);
+  static const char* const kDevices[] = {"con", "prn", "aux", "nul", "conin$", "conout$", "clock$"};
+  for (const char* device : kDevices)
+    if (base == device) return true;
+  return base.size() == 4 && (base.compare(0, 3, "com") == 0 || base.compare(0, 3, "lpt") == 0) && base[3] >= '0' &&
+         base[3] <= '9';
+}
+
 }  // namespace
+
+bool IsLocalDrivePath(const std::string& path) {
+  if (path.size() < 3 || !IsLetter(path[0]) || path[1] != ':' || !IsSeparator(path[2])) return false;
+  for (std::size_t i = 2; i < path.size(); ++i) {
+    const auto c = static_cast<unsigned char>(path[i]);
+    if (c < 32 || c == ':' || c == '*' || c == '?' || c == '"' || c == '<' || c == '>' || c == '|') return false;
+  }
+  std::size_t at = 3;
+  while (at <= path.size()) {
+    const std::size_t end = std::min(path.find_first_of("\\/", at), path.size());
+    const std::string part = path.substr(at, end - at);
+    if (part != "." && part != ".." && !part.empty() && (part.back() == '.' || part.back() == ' ')) return false;
+    if (IsDeviceName(part)) return false;
+    at = end + 1;
+  }
+  return true;
+}
 
 bool IsPlainFileName(const std::string& name) {
   if (name == "." || name == "..") return false;
@@ -59,17 +91,27 @@ std::string LexicalNormalPath(const std::string& path) {
   return out;
 }
 
+namespace {
+
+bool SamePrefix(const std::string& a, const std::string& b, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) {
+    const char x = Lower(a[i]);
+    const char y = Lower(b[i]);
+    if (x != y && !(IsSeparator(x) && IsSeparator(y))) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 bool PathWithin(const std::string& path, const std::string& folder) {
   std::size_t n = folder.size();
   while (n > 0 && IsSeparator(folder[n - 1])) --n;
   if (n == 0 || path.size() <= n + 1 || !IsSeparator(path[n])) return false;
-  for (std::size_t i = 0; i < n; ++i) {
-    const char a = Lower(path[i]);
-    const char b = Lower(folder[i]);
-    if (a != b && !(IsSeparator(a) && IsSeparator(b))) return false;
-  }
-  return true;
+  return SamePrefix(path, folder, n);
 }
+
+bool SamePath(const std::string& a, const std::string& b) { return a.size() == b.size() && SamePrefix(a, b, a.size()); }
 
 bool RecordBaseName(const std::string& path, std::string& base) {
   const std::size_t slash = path.find_last_of("\\/:");

@@ -60,7 +60,7 @@ bool CorvaneCore::HandleWindowMessage(unsigned message, std::intptr_t wParam, st
       if (state_.AlarmState != 0) {
         state_.AlarmState = 0;
         Fire(event_id::kOnAlarmStopped);
-        if (state_.AlarmRecording) StopRecord();
+        StopAlarmRecording();
       }
       state_.MonitorStatus = kStatusOff;
       Fire(event_id::kOnMonitorDisconnected, {AutoValue::Short(w)});
@@ -133,11 +133,15 @@ bool CorvaneCore::HandleWindowMessage(unsigned message, std::intptr_t wParam, st
     case window_msg::kStartRecordResult:
       // lParam: the number of the request answered; an earlier request's reply changes nothing.
       if (static_cast<std::uint32_t>(lParam) == state_.RecordRequest) statusFromResult(state_.RecordStatus);
+      // An alarm recording that could not start is no alarm recording.
+      if (w != kResultOk && AnswersAlarmRecording(lParam)) state_.AlarmRecording = 0;
       Fire(event_id::kOnStartRecordResult, {AutoValue::Short(w)});
       return true;
     case window_msg::kRecordStopped:
+      // Every effect belongs to the recording the reply answers: the end of an earlier alarm
+      // recording leaves a later one running and marked as the alarm's.
       if (static_cast<std::uint32_t>(lParam) == state_.RecordRequest) state_.RecordStatus = kStatusOff;
-      if (state_.AlarmRecording) {
+      if (AnswersAlarmRecording(lParam)) {
         state_.AlarmRecording = 0;
         host_.OpenFolderInShell(state_.AlarmRecordPath);
       }
@@ -205,11 +209,27 @@ bool CorvaneCore::HandleWindowMessage(unsigned message, std::intptr_t wParam, st
   }
 }
 
+void CorvaneCore::WindowGone(const EndedWorkers& ended) {
+  if (ended.monitor) {
+    state_.MonitorStatus = kStatusOff;
+    state_.AlarmState = 0;
+  }
+  if (ended.management) state_.ManagementStatus = kStatusOff;
+  if (ended.media) {
+    state_.VideoStatus = kStatusOff;
+    state_.AudioStatus = kStatusOff;
+    state_.RecordStatus = kStatusOff;
+    state_.AlarmRecording = 0;
+    ++state_.RecordRequest;  // nothing answers the earlier requests any more
+  }
+  if (ended.audio) state_.TalkStatus = kStatusOff;
+}
+
 void CorvaneCore::AlarmRule(std::int16_t code) {
   if (code == 0) {
     state_.AlarmState = 0;
     Fire(event_id::kOnAlarmStopped);
-    if (state_.AlarmRecording) StopRecord();
+    StopAlarmRecording();
     return;
   }
   state_.AlarmState = (code == 1) ? 1 : 2;
@@ -221,7 +241,19 @@ void CorvaneCore::AlarmRule(std::int16_t code) {
 
 void CorvaneCore::StartAlarmRecording() {
   // Only a recording that was handed to the media thread is an alarm recording.
-  if (StartRecord3(state_.AlarmRecordPath) == kResultOk) state_.AlarmRecording = 1;
+  if (StartRecord3(state_.AlarmRecordPath) != kResultOk) return;
+  state_.AlarmRecording = 1;
+  state_.AlarmRecordRequest = state_.RecordRequest;
+}
+
+// Stops the alarm recording when it is the recording now running (not one the host started
+// after it while its stop was still on the way).
+void CorvaneCore::StopAlarmRecording() {
+  if (state_.AlarmRecording && state_.AlarmRecordRequest == state_.RecordRequest) StopRecord();
+}
+
+bool CorvaneCore::AnswersAlarmRecording(std::intptr_t request) const {
+  return state_.AlarmRecording && static_cast<std::uint32_t>(request) == state_.AlarmRecordRequest;
 }
 
 void CorvaneCore::CameraSearched(std::intptr_t status, std::intptr_t record) {

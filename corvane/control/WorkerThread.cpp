@@ -114,8 +114,13 @@ DWORD WINAPI WorkerThread::ThreadProc(void* parameter) {
     }
     SetEvent(mailbox.ready_);
     {
+      // The last barrier: nothing thrown by a worker's body crosses the thread's entry (it would
+      // end the host's process). The worker ends as if told to quit.
       WorkerQueue queue(mailbox);
-      if (start->body) start->body(queue);
+      try {
+        if (start->body) start->body(queue);
+      } catch (...) {
+      }
     }
     {
       // From here no post reaches the queue; what is in it is freed.
@@ -124,7 +129,10 @@ DWORD WINAPI WorkerThread::ThreadProc(void* parameter) {
       while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
         if (msg.message != WM_QUIT) FreeHeapParams(mailbox.receiver_, msg.message, msg.wParam, msg.lParam);
     }
-    if (start->atExit) start->atExit();
+    try {
+      if (start->atExit) start->atExit();
+    } catch (...) {
+    }
     ModuleRelease();
   }
   if (pinned) FreeLibraryAndExitThread(pinned, 0);

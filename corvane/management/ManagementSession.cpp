@@ -315,42 +315,69 @@ void ManagementSession::CheckLink() {
   else if (link_.Broken()) End(link_.BrokenResult());
 }
 
-std::int16_t RunManagementSession(std::uint32_t addressNet, std::uint16_t portNet, LoginCredentials account,
-                                  ManagementPort& port) {
+namespace {
+
+std::int16_t RunSession(std::uint32_t addressNet, std::uint16_t portNet, LoginCredentials account,
+                        ManagementPort& port) {
   TcpLink link;
   LinkSender sender(link, [&port] { return port.QuitPending(); });
   ManagementSession session(port, sender, std::move(account));
-  if (!link.Create()) {
-    session.End(kResultSocketError);
-  } else {
-    const LinkStatus connected =
-        link.Connect(addressNet, portNet, kConnectBoundMs, [&port] { return port.QuitPending(); });
-    if (connected == LinkStatus::Cancelled) session.End(kResultCancelled);
-    else if (connected != LinkStatus::Ok) session.End(kResultConnectFailed);
-    else session.Begin(port.Now());
-  }
-  while (!session.Ended()) {
-    const Tick now = port.Now();
-    session.KeepAlive(now);
-    session.TakeOneMessage();
-    session.UploadStep();
-    if (!session.Ended() && !session.Uploading()) {
-      const LinkWait wait{&link, false};
-      WaitForLinks(&wait, 1, kManagementReceiveWaitMs);
-      switch (link.ReceiveInto(session.Parser(), CRecv_t::kReceiveSize)) {
-        case LinkStatus::Ok: session.Received(now); break;
-        case LinkStatus::WouldBlock: break;
-        case LinkStatus::Closed: session.End(kResultConnectionClosed); break;
-        default: session.End(kResultSocketError); break;
-      }
+  // Nothing thrown on the session's thread leaves it: a failure (memory above all) ends the
+  // session like a broken link, with its end reported as usual.
+  try {
+    if (!link.Create()) {
+      session.End(kResultSocketError);
+    } else {
+      const LinkStatus connected =
+          link.Connect(addressNet, portNet, kConnectBoundMs, [&port] { return port.QuitPending(); });
+      if (connected == LinkStatus::Cancelled) session.End(kResultCancelled);
+      else if (connected != LinkStatus::Ok) session.End(kResultConnectFailed);
+      else session.Begin(port.Now());
     }
-    session.CheckLink();
-    session.CheckSilence(now);
-    session.FlushNotices(port.Now());
+    while (!session.Ended()) {
+      const Tick now = port.Now();
+      session.KeepAlive(now);
+      session.TakeOneMessage();
+      session.UploadStep();
+      if (!session.Ended() && !session.Uploading()) {
+        const LinkWait wait{&link, false};
+        WaitForLinks(&wait, 1, kManagementReceiveWaitMs);
+        switch (link.ReceiveInto(session.Parser(), CRecv_t::kReceiveSize)) {
+          case LinkStatus::Ok: session.Received(now); break;
+          case LinkStatus::WouldBlock: break;
+          case LinkStatus::Closed: session.End(kResultConnectionClosed); break;
+          default: session.End(kResultSocketError); break;
+        }
+      }
+      session.CheckLink();
+      session.CheckSilence(now);
+      session.FlushNotices(port.Now());
+    }
+  } catch (...) {
+    session.End(kResultSocketError);
   }
   CloseLink(link, session.LingerOnClose());
-  session.PostEnd();
+  try {
+    session.PostEnd();
+  } catch (...) {
+  }
   return session.Result();
+}
+
+}  // namespace
+
+std::int16_t RunManagementSession(std::uint32_t addressNet, std::uint16_t portNet, LoginCredentials account,
+                                  ManagementPort& port) {
+  try {
+    return RunSession(addressNet, portNet, std::move(account), port);
+  } catch (...) {
+    // The session could not even be made: it ends before its login.
+    try {
+      port.PostToWindow(window_msg::kManagementConnectResult, kResultSocketError, 0);
+    } catch (...) {
+    }
+    return kResultSocketError;
+  }
 }
 
 }  // namespace corvane

@@ -31,7 +31,27 @@ ImageBuffer Image(std::uint8_t* pixels) { return ImageBuffer(pixels, ImageReleas
 MediaWorker::MediaWorker(ControlState& state, MediaOutput& output, FileCreator& files, MediaLimits limits)
     : state_(state), output_(output), limits_(limits), recorder_(files, limits.record) {}
 
+// Nothing thrown while a message is handled leaves the media thread: a failure (memory above
+// all) ends a running recording with a file error, and the thread goes on with the next message.
 void MediaWorker::Handle(unsigned message, std::intptr_t wParam, std::intptr_t lParam) {
+  try {
+    HandleMessage(message, wParam, lParam);
+  } catch (...) {
+    FailRecording();
+  }
+}
+
+void MediaWorker::FailRecording() {
+  if (!recorder_.Running()) return;
+  try {
+    recorder_.End();
+  } catch (...) {
+    // The part could not be closed in order; what it holds is left as written.
+  }
+  output_.PostToWindow(window_msg::kRecordStopped, kResultFileError, static_cast<std::intptr_t>(recording_));
+}
+
+void MediaWorker::HandleMessage(unsigned message, std::intptr_t wParam, std::intptr_t lParam) {
   switch (message) {
     case media_msg::kVideoStartResult: StreamResult(window_msg::kPlayVideoResult, wParam, lParam, videoOn_); return;
     case media_msg::kAudioStartResult: StreamResult(window_msg::kPlayAudioResult, wParam, lParam, audioOn_); return;

@@ -40,6 +40,9 @@ class MediaWorker {
   void Quit();
 
  private:
+  void HandleMessage(unsigned message, std::intptr_t wParam, std::intptr_t lParam);
+  // A failure while a message was handled: the running recording ends with a file error.
+  void FailRecording();
   void StreamResult(unsigned message, std::intptr_t wParam, std::intptr_t lParam, bool& on);
   void StreamStopped(unsigned message, std::intptr_t wParam, std::intptr_t lParam);
   void StartRecording(std::intptr_t request);

@@ -4,6 +4,7 @@
 #include <memory>
 #include <thread>
 
+#include "corvane/control/ControlMessages.h"
 #include "corvane/control/ResultCodes.h"
 #include "corvane/session/LiveViewSession.h"
 #include "corvane/session/LiveViewWire.h"
@@ -28,12 +29,27 @@ class MonitorLoop final : public LiveViewIo {
         session_(*this, std::move(settings_.credentials), settings_.bufferTime),
         cancelled_([this] { return queue_.StopRequested(); }) {}
 
+  // Nothing thrown on this thread leaves it: a failure (memory above all) ends the session like
+  // a broken link, with its end reported as usual.
   void Run() {
-    Connect();
-    while (!session_.Ending()) Turn();
+    try {
+      Connect();
+      while (!session_.Ending()) Turn();
+    } catch (...) {
+      session_.EndWith(kResultSocketError);
+    }
     data_.Close();
     control_.Close();
-    session_.Finish();
+    try {
+      session_.Finish();
+    } catch (...) {
+      // The end report is the last thing Finish posts: it did not go out.
+      try {
+        targets_.PostWindow(session_.LoggedIn() ? window_msg::kMonitorDisconnected : window_msg::kMonitorConnectResult,
+                            kResultSocketError, 0, nullptr);
+      } catch (...) {
+      }
+    }
   }
 
   // LiveViewIo
@@ -189,7 +205,17 @@ class MonitorLoop final : public LiveViewIo {
 }  // namespace
 
 void RunMonitorSession(MonitorSettings settings, SessionQueue& queue, SessionTargets& targets, TickSource& ticks) {
-  auto loop = std::make_unique<MonitorLoop>(std::move(settings), queue, targets, ticks);
+  std::unique_ptr<MonitorLoop> loop;
+  try {
+    loop = std::make_unique<MonitorLoop>(std::move(settings), queue, targets, ticks);
+  } catch (...) {
+    // No session could be made: it ends before its login.
+    try {
+      targets.PostWindow(window_msg::kMonitorConnectResult, kResultSocketError, 0, nullptr);
+    } catch (...) {
+    }
+    return;
+  }
   loop->Run();
 }
 

@@ -17,17 +17,19 @@ cleanup() {
 trap cleanup EXIT
 
 port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-mkdir -p "$work/frames" "$work/rec"
+mkdir -p "$work/frames" "$work/rec" "$work/upgrades"
 # Camera and control agree on the local time zone, so that the stamp can be read back.
 export TZ=UTC
 python3 "$here/simulators/camera/moi_camera.py" --bind 127.0.0.1 --port 0 --live-port "$port" \
   --user admin --password secret --ready-file "$work/camera.ready" --frames-dir "$work/frames" \
-  --video-size 640x480 --video-fps 25 --tone-hz 440 --timestamp-base 1000 >"$work/camera.log" 2>&1 &
+  --video-size 640x480 --video-fps 25 --tone-hz 440 --timestamp-base 1000 \
+  --mom-port 0 --mom-port-file "$work/mom.port" --upgrade-dir "$work/upgrades" >"$work/camera.log" 2>&1 &
 pids+=($!)
-for _ in $(seq 1200); do [ -f "$work/camera.ready" ] && break; sleep 0.05; done
-[ -f "$work/camera.ready" ] || { echo "FAILED: the camera did not start" >&2; cat "$work/camera.log" >&2; exit 1; }
+for _ in $(seq 1200); do [ -f "$work/camera.ready" ] && [ -s "$work/mom.port" ] && break; sleep 0.05; done
+[ -f "$work/camera.ready" ] && [ -s "$work/mom.port" ] ||
+  { echo "FAILED: the camera did not start" >&2; cat "$work/camera.log" >&2; exit 1; }
 
-export CORVANE_CAMERA_PORT=$port CORVANE_FRAMES_DIR=$work/frames CORVANE_RECORD_DIR=$work/rec
+export CORVANE_CAMERA_PORT=$port CORVANE_MOM_PORT=$(cat "$work/mom.port") CORVANE_FRAMES_DIR=$work/frames CORVANE_RECORD_DIR=$work/rec
 began=$(date +%s)
 # No sound devices are needed: camera audio reaches the media thread whether it is heard or not.
 PULSE_SERVER=unix:/nonexistent/pulse WINEDLLOVERRIDES="mscoree,mshtml,winealsa.drv=" \

@@ -121,10 +121,12 @@ class FakeControlHost : public ControlHost {
     return path.find("missing") == std::string::npos;
   }
   std::function<void()> whileWriting;  // runs as a file is written
-  // Paths are resolved by their text only: no links here.
-  bool PathInsideFolder(const std::string& path, const std::string& folder) override {
-    return PathWithin(LexicalNormalPath(path), LexicalNormalPath(folder));
+  // Paths are resolved by their text only: no links here. Every call is counted.
+  std::string ResolvePath(const std::string& path) override {
+    resolvedPaths.push_back(path);
+    return LexicalNormalPath(path);
   }
+  std::vector<std::string> resolvedPaths;
 
   std::vector<std::string> EventNames() const {
     std::vector<std::string> names;

@@ -233,5 +233,47 @@ TEST_F(LiveMedia, SixtySecondsOfFloodStayWithinTheBoundsAndEndCleanly) {
     EXPECT_EQ(container.GetNumber(status), 0) << std::string(status, status + wcslen(status));
 }
 
+// The host deactivates the control (its window goes) while a live session with video, a
+// recording and a management session run, then activates it again: no worker is left to report
+// its end, so every status word must read off, and the control must connect again.
+TEST_F(LiveMedia, ReactivatedControlFindsEveryStatusOffAndConnectsAgain) {
+  Start(L"PlayVideo", L"OnPlayVideoResult");
+  const short mom = static_cast<short>(std::atoi(Env("CORVANE_MOM_PORT").c_str()));
+  ASSERT_NE(mom, 0) << "the camera's management port";
+  ASSERT_EQ(CallShort(L"ManagementConnect", {TextArg(L"127.0.0.1"), ShortArg(mom), TextArg(L"admin"), TextArg(L"secret")}),
+            0);
+  ASSERT_EQ(Await(L"OnManagementConnectResult"), std::vector<std::wstring>{L"s:0"});
+  const std::string folder = Env("CORVANE_RECORD_DIR") + "/reactivated";  // apart from the checked parts
+  CreateDirectoryA(WinPath(folder).c_str(), nullptr);
+  ASSERT_EQ(CallWithPath(L"StartRecord2", WinPath(folder) + "\\before.avi"), 0);
+  ASSERT_EQ(Await(L"OnStartRecordResult"), std::vector<std::wstring>{L"s:0"});
+  const wchar_t* statuses[] = {L"MonitorStatus", L"ManagementStatus", L"VideoStatus", L"RecordStatus"};
+  for (const wchar_t* status : statuses) ASSERT_EQ(container.GetNumber(status), 2) << status;
+
+  IOleInPlaceObject* inPlace = nullptr;
+  ASSERT_EQ(container.Object()->QueryInterface(IID_IOleInPlaceObject, reinterpret_cast<void**>(&inPlace)), S_OK);
+  EXPECT_EQ(inPlace->InPlaceDeactivate(), S_OK);
+  inPlace->Release();
+  ASSERT_EQ(container.ControlWindow(), nullptr);
+  for (const wchar_t* status : {L"MonitorStatus", L"ManagementStatus", L"VideoStatus", L"AudioStatus", L"TalkStatus",
+                                L"RecordStatus"})
+    EXPECT_EQ(container.GetNumber(status), 0) << "after deactivation: " << std::wstring(status).c_str();
+
+  ASSERT_EQ(container.DoVerb(OLEIVERB_INPLACEACTIVATE), S_OK);
+  ASSERT_NE(container.ControlWindow(), nullptr);
+  const short port = static_cast<short>(std::atoi(Env("CORVANE_CAMERA_PORT").c_str()));
+  ASSERT_EQ(CallShort(L"MonitorConnect", {TextArg(L"127.0.0.1"), ShortArg(port), TextArg(L"admin"), TextArg(L"secret")}),
+            0);
+  ASSERT_EQ(Await(L"OnMonitorConnectResult"), (std::vector<std::wstring>{L"s:0", L"s:2"}));
+  ASSERT_EQ(CallShort(L"ManagementConnect", {TextArg(L"127.0.0.1"), ShortArg(mom), TextArg(L"admin"), TextArg(L"secret")}),
+            0);
+  ASSERT_EQ(Await(L"OnManagementConnectResult"), std::vector<std::wstring>{L"s:0"});
+  Start(L"PlayVideo", L"OnPlayVideoResult");
+  ASSERT_EQ(CallWithPath(L"StartRecord2", WinPath(folder) + "\\after.avi"), 0);
+  ASSERT_EQ(Await(L"OnStartRecordResult"), std::vector<std::wstring>{L"s:0"});
+  EXPECT_EQ(CallShort(L"StopRecord"), 0);
+  EXPECT_EQ(CallShort(L"ManagementDisconnect"), 0);
+}
+
 }  // namespace
 }  // namespace corvane::test

@@ -415,10 +415,13 @@ TEST(MethodCheckOrder, RecordFoldersChangeOnlyAfterTheRegistryWrite) {
   core.Invoke(set, false, {}, r);
   core.Invoke(get, false, {}, r);
   EXPECT_EQ(r, V::String("C:\\"));
-  // A drive root gives two backslashes before the file name.
+  // A drive root gives two backslashes before the file name; the media thread gets the path
+  // resolved.
   core.State().AudioStatus = 2;
   core.Invoke(*FindMemberByName("StartRecord3"), false, {}, r);
-  EXPECT_EQ(dynamic_cast<PathObject*>(host.posts.back().wObject.get())->path.substr(0, 4), "C:\\\\");
+  ASSERT_FALSE(host.resolvedPaths.empty());
+  EXPECT_EQ(host.resolvedPaths.front().substr(0, 4), "C:\\\\");
+  EXPECT_EQ(dynamic_cast<PathObject*>(host.posts.back().wObject.get())->path.substr(0, 5), "C:\\_2");
 }
 
 }  // namespace

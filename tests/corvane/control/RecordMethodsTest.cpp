@@ -48,6 +48,19 @@ TEST(PathRules, PlainNamesNormalPathsAndContainment) {
   for (const auto& w : within) EXPECT_EQ(PathWithin(w.path, w.folder), w.inside) << w.path << " in " << w.folder;
 }
 
+TEST(PathRules, OnlyPlainPathsOnALocalDriveAreResolved) {
+  for (const char* local : {"C:\\Rec\\x.jpg", "c:/rec/x.avi", "C:\\Rec\\sub\\..\\x.jpg", "Z:\\a b\\x.y.jpg",
+                            "C:\\Rec\\console.jpg", "C:\\Rec\\COM10.jpg", "C:\\Rec\\.\\x"})
+    EXPECT_TRUE(IsLocalDrivePath(local)) << local;
+  for (const char* refused :
+       {"\\\\127.0.0.1\\share\\x.jpg", "//127.0.0.1/share/x.jpg", "\\\\.\\C:\\x.jpg", "\\\\?\\C:\\x.jpg",
+        "\\\\.\\pipe\\x", "\\\\?\\UNC\\h\\s\\x", "C:\\Rec\\x.jpg:s", "C:\\Rec\\x.jpg::$DATA",
+        "C:\\Rec\\NUL", "C:\\Rec\\nul.jpg", "C:\\Rec\\COM1.jpg", "C:\\Rec\\lpt9", "C:\\Rec\\CONOUT$",
+        "C:\\Rec\\AUX \\x", "C:\\Rec\\x.jpg.", "C:\\Rec\\x.jpg ", "C:\\Rec\\*.jpg", "C:\\Rec\\x?.jpg",
+        "C:\\Rec\\a|b", "C:\\Rec\\a\tb", "x.jpg", "C:x.jpg", "\\x.jpg", "/x.jpg", "1:\\x", ""})
+    EXPECT_FALSE(IsLocalDrivePath(refused)) << refused;
+}
+
 class RecordMembers : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -187,6 +200,77 @@ TEST_F(RecordMembers, PhotosAreWrittenWithoutHoldingTheFrameLock) {
   EXPECT_TRUE(lockFree);
   ASSERT_EQ(host.writtenFiles.size(), 1u);
   EXPECT_EQ(host.writtenFiles[0].second, "JPEG");
+}
+
+// Alarm on, off, on again before the media thread confirmed the first stop, off: the late end of
+// the first alarm recording must not take the alarm mark from the second, whose alarm end stops it.
+TEST_F(RecordMembers, LateEndOfAnEarlierAlarmRecordingLeavesTheLaterOneToItsAlarm) {
+  core.State().AutoRecordOnAlarm = 1;
+  core.State().SetDefaultFileName("door");
+  core.HandleWindowMessage(1050, 1, 0);
+  ASSERT_NE(LastStart(), nullptr);
+  const std::uint32_t first = LastStart()->request;
+  core.HandleWindowMessage(1042, 0, first);
+  core.HandleWindowMessage(1050, 0, 0);  // the alarm ends: its recording is asked to stop
+  ASSERT_EQ(host.posts.back().message, 1043u);
+  core.HandleWindowMessage(1050, 1, 0);  // a new alarm before the stop was confirmed
+  const std::uint32_t second = LastStart()->request;
+  ASSERT_NE(first, second);
+  core.HandleWindowMessage(1043, 0, first);  // the first recording's end arrives late
+  EXPECT_EQ(core.State().AlarmRecording.load(), 1);
+  core.HandleWindowMessage(1042, 0, second);
+  EXPECT_EQ(Short("RecordStatus"), 2);
+  const std::size_t postsBefore = host.posts.size();
+  core.HandleWindowMessage(1050, 0, 0);  // the second alarm ends: the second recording stops
+  ASSERT_EQ(host.posts.size(), postsBefore + 1);
+  EXPECT_EQ(host.posts.back().target, "media");
+  EXPECT_EQ(host.posts.back().message, 1043u);
+  EXPECT_EQ(Short("RecordStatus"), 0);
+  core.HandleWindowMessage(1043, 0, second);
+  EXPECT_EQ(core.State().AlarmRecording.load(), 0);
+  EXPECT_EQ(host.shellFolders, std::vector<std::string>{"D:\\Alarm"});
+}
+
+// A host recording started while the alarm recording's stop was on its way is the host's: the
+// next alarm end leaves it running, and a failed alarm start leaves no alarm mark behind.
+TEST_F(RecordMembers, AlarmEndStopsOnlyTheAlarmRecording) {
+  core.State().AutoRecordOnAlarm = 1;
+  core.HandleWindowMessage(1050, 1, 0);
+  const std::uint32_t alarm = LastStart()->request;
+  core.HandleWindowMessage(1042, 0, alarm);
+  core.HandleWindowMessage(1050, 0, 0);
+  ASSERT_EQ(Short("StartRecord2", {V::String("C:\\Rec\\host.avi")}), 0);
+  core.HandleWindowMessage(1042, 0, LastStart()->request);
+  core.HandleWindowMessage(1050, 2, 0);  // the host's recording runs: no alarm recording
+  const std::size_t postsBefore = host.posts.size();
+  core.HandleWindowMessage(1050, 0, 0);
+  EXPECT_EQ(host.posts.size(), postsBefore);
+  EXPECT_EQ(Short("RecordStatus"), 2);
+
+  ASSERT_EQ(Short("StopRecord"), 0);
+  core.HandleWindowMessage(1043, 0, alarm);
+  core.HandleWindowMessage(1050, 1, 0);
+  const std::uint32_t failed = LastStart()->request;
+  core.HandleWindowMessage(1042, -8, failed);
+  EXPECT_EQ(core.State().AlarmRecording.load(), 0);
+}
+
+// Page paths that are not plain paths on a local drive are refused before the platform is asked
+// to resolve anything; accepted ones reach the media thread and the snapshot writer resolved.
+TEST_F(RecordMembers, RefusedFormsAreNotResolvedAndAcceptedOnesTravelResolved) {
+  for (const char* form : {"\\\\127.0.0.1\\share\\x.jpg", "\\\\.\\C:\\Rec\\x.jpg", "\\\\?\\C:\\Rec\\x.jpg",
+                           "C:\\Rec\\x.jpg:s", "C:\\Rec\\CON.jpg", "Rec\\x.jpg"}) {
+    EXPECT_EQ(Short("Photo2", {V::String(form)}), -8) << form;
+    EXPECT_EQ(Short("StartRecord2", {V::String(form)}), -8) << form;
+  }
+  EXPECT_TRUE(host.resolvedPaths.empty());
+  EXPECT_TRUE(host.writtenFiles.empty());
+  EXPECT_TRUE(host.posts.empty());
+  EXPECT_EQ(Short("Photo2", {V::String("C:/Rec/sub/../snap.jpg")}), 0);
+  ASSERT_EQ(host.writtenFiles.size(), 1u);
+  EXPECT_EQ(host.writtenFiles[0].first, "C:\\Rec\\snap.jpg");
+  EXPECT_EQ(Short("StartRecord2", {V::String("C:/Rec/./day/../cam.avi")}), 0);
+  EXPECT_EQ(LastStart()->path, "C:\\Rec\\cam.avi");
 }
 
 }  // namespace

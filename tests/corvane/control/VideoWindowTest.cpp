@@ -11,6 +11,7 @@
 #include "corvane/control/ControlMessages.h"
 #include "corvane/control/CorvaneCtrl.h"
 #include "corvane/control/CorvaneIds.h"
+#include "corvane/control/ResolvedPaths.h"
 #include "corvane/media/JpegFrame.h"
 #include "tests/corvane/control/TestContainer.h"
 #include "tests/corvane/control/WindowPixels.h"
@@ -256,6 +257,25 @@ TEST_F(VideoWindow, PtzGridFiresDirectionsAndStopsAndShowsArrows) {
   container.Events().clear();
   press(50, 50);
   EXPECT_EQ(PtzEvents(container.Events()), std::vector<std::wstring>{L"focus"});
+}
+
+// A host that lets go of the control inside the event of a press (the PTZ direction) while the
+// press still has the focus to give: the handler must finish on a control that still exists.
+TEST_F(VideoWindow, HostReleasingTheControlInsideAMouseEventIsSafe) {
+  Resize(300, 240);
+  PostToWindow(1025, 0, 1);
+  TestContainer::PumpUntil([&] { return State().MonitorStatus == 2; });
+  container.Put(L"PTZOnScreen", ShortArg(1));
+  SendMessageW(window, WM_RBUTTONDBLCLK, MK_RBUTTON, Point(10, 10));
+  ASSERT_EQ(State().PtzGridActive.load(), 1);
+  container.Events().clear();
+  container.OnEvent([&](DISPID dispid) {
+    if (dispid == 28) container.Destroy();  // OnPTZOnScreen: the host's last reference goes
+  });
+  control = nullptr;
+  SendMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, Point(50, 50));
+  EXPECT_FALSE(IsWindow(window));
+  EXPECT_EQ(PtzEvents(container.Events()), std::vector<std::wstring>{L"ptz s:1"});
 }
 
 // The media and audio threads that the window started are the control's MediaThreadId and
@@ -507,6 +527,57 @@ TEST_F(Recording, PageChosenPathsOutsideTheFoldersAreRefused) {
   EXPECT_EQ(CallWithPath(L"Photo2", folder + "\\link\\snap.jpg"), -8);
   EXPECT_EQ(CallWithPath(L"StartRecord2", folder + "\\link\\cam.avi"), -8);
   EXPECT_FALSE(Exists(outside + "\\snap.jpg"));
+}
+
+// Page paths in a form that is not a plain path on a local drive are refused by their text: -8,
+// and not one file-system call (a share would make the computer connect out with the user's
+// credentials, a device or pipe would be opened).
+TEST_F(Recording, RefusedPathFormsNeverReachTheFileSystem) {
+  const Bytes jpeg = BlockJpeg(64, 48, 2);
+  Frame(jpeg, 0);
+  ASSERT_TRUE(WaitShown(jpeg));
+  const std::string forms[] = {
+      "\\\\127.0.0.1\\share\\x.jpg", "//127.0.0.1/share/x.jpg", "\\\\.\\C:\\x.jpg", "\\\\?\\" + folder + "\\x.jpg",
+      "\\\\.\\pipe\\corvane", "\\\\?\\UNC\\127.0.0.1\\share\\x.jpg", folder + "\\x.jpg:hidden",
+      folder + "\\x.jpg::$DATA", folder + "\\COM1.jpg", folder + "\\CONOUT$", folder + "\\x.jpg.", "x.jpg", "C:x.jpg",
+      "\\x.jpg", folder + "\\*.jpg"};
+  for (const std::string& form : forms) {
+    const unsigned long before = PathFileSystemCalls();
+    EXPECT_EQ(CallWithPath(L"Photo2", form), -8) << form;
+    EXPECT_EQ(CallWithPath(L"StartRecord2", form), -8) << form;
+    EXPECT_EQ(PathFileSystemCalls() - before, 0u) << form;
+  }
+  EXPECT_EQ(State().RecordStatus.load(), 0);
+  // A plain local path does reach it, and is written.
+  const unsigned long before = PathFileSystemCalls();
+  EXPECT_EQ(CallWithPath(L"Photo2", folder + "\\snap.jpg"), 0);
+  EXPECT_GT(PathFileSystemCalls() - before, 0u);
+  EXPECT_EQ(ReadWholeFile(folder + "\\snap.jpg"), jpeg);
+}
+
+// The recording's folder is replaced by a link that leads outside after StartRecord2 checked it:
+// the next part is not created through the link, and the recording ends with a file error.
+TEST_F(Recording, AFolderReplacedByALinkAfterTheStartIsNotFollowed) {
+  const std::string sub = root.Folder("rec\\sub");
+  ASSERT_EQ(CallWithPath(L"StartRecord2", sub + "\\cam.avi"), 0);
+  ASSERT_TRUE(WaitEvent(10));  // OnStartRecordResult
+  ASSERT_EQ(container.Events().back().args, std::vector<std::wstring>{L"s:0"});
+  Frame(BlockJpeg(64, 48, 0), 100);
+  // The open part is not shared: its name is looked up, not opened.
+  ASSERT_TRUE(TestContainer::PumpUntil(
+      [&] { return GetFileAttributesA((sub + "\\cam.Avi").c_str()) != INVALID_FILE_ATTRIBUTES; }));
+  // A new video start closes the part: the next frame opens the next one.
+  ToMedia(media_msg::kVideoStartResult, 0);
+  ASSERT_TRUE(WaitEvent(3));  // OnPlayVideoResult: the part is closed
+  ASSERT_TRUE(MoveFileA(sub.c_str(), (sub + "_moved").c_str()));
+  ASSERT_TRUE(MakeFolderLink(sub, outside));
+  Frame(BlockJpeg(64, 48, 1), 104);
+  ASSERT_TRUE(WaitEvent(11));  // OnRecordStopped
+  EXPECT_EQ(container.Events().back().args, std::vector<std::wstring>{L"s:-8"});
+  EXPECT_EQ(State().RecordStatus.load(), 0);
+  EXPECT_FALSE(Exists(outside + "\\cam_1.Avi"));
+  EXPECT_FALSE(Exists(outside + "\\cam.Avi"));
+  EXPECT_TRUE(Exists(sub + "_moved\\cam.Avi"));
 }
 
 }  // namespace

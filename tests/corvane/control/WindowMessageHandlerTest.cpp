@@ -8,6 +8,7 @@
 #include "corvane/control/ControlMessages.h"
 #include "corvane/control/CorvaneCore.h"
 #include "corvane/control/EventIds.h"
+#include "corvane/control/RecordStart.h"
 #include "tests/corvane/control/FakeControlHost.h"
 #include "tests/corvane/control/MemberCalls.h"
 
@@ -186,7 +187,10 @@ TEST(Handlers, AlarmWithAutoRecordStartsRecordingOnlyWhenVideoIsOn) {
   core.HandleWindowMessage(1050, 0, 0);
   EXPECT_EQ(host.posts.back().message, 1043u);
   EXPECT_EQ(Call(core, "RecordStatus").number, 0);
-  core.HandleWindowMessage(1043, 0, 0);
+  // The media thread's end report carries the number of the request it answers.
+  const auto* start = dynamic_cast<RecordStart*>(host.posts[1].wObject.get());
+  ASSERT_NE(start, nullptr);
+  core.HandleWindowMessage(1043, 0, static_cast<std::intptr_t>(start->request));
   EXPECT_EQ(host.shellFolders, std::vector<std::string>{"C:\\Alarm"});
   EXPECT_EQ(core.State().AlarmRecording.load(), 0);
 }
@@ -213,6 +217,41 @@ TEST(Handlers, SessionEndDuringAlarmFiresAlarmStoppedFirst) {
   core.HandleWindowMessage(1026, 0, 0);
   EXPECT_EQ(host.EventNames(), (std::vector<std::string>{"OnAlarm", "OnAlarmStopped", "OnMonitorDisconnected"}));
   EXPECT_EQ(core.State().AlarmState.load(), 0);
+}
+
+// The window's end: each status word returns to off when the worker that would have reported
+// its end has ended, and keeps its value while that worker may still report.
+TEST(Handlers, WindowGoneTurnsOffWhatEndedWorkersCanNoLongerReport) {
+  const struct {
+    const char* label;
+    CorvaneCore::EndedWorkers ended;
+    std::vector<int> after;  // Monitor, Management, Video, Audio, Talk, Record
+  } cases[] = {
+      {"all ended", {true, true, true, true}, {0, 0, 0, 0, 0, 0}},
+      {"none ended", {false, false, false, false}, {2, 2, 2, 2, 2, 2}},
+      {"live view only", {true, false, false, false}, {0, 2, 2, 2, 2, 2}},
+      {"management only", {false, true, false, false}, {2, 0, 2, 2, 2, 2}},
+      {"media only", {false, false, true, false}, {2, 2, 0, 0, 2, 0}},
+      {"audio only", {false, false, false, true}, {2, 2, 2, 2, 0, 2}},
+  };
+  const char* names[] = {"MonitorStatus", "ManagementStatus", "VideoStatus", "AudioStatus", "TalkStatus",
+                         "RecordStatus"};
+  for (const auto& c : cases) {
+    FakeControlHost host;
+    CorvaneCore core(host);
+    ControlState& s = core.State();
+    for (auto* status : {&s.MonitorStatus, &s.ManagementStatus, &s.VideoStatus, &s.AudioStatus, &s.TalkStatus,
+                         &s.RecordStatus})
+      *status = 2;
+    s.AlarmState = 1;
+    s.AlarmRecording = 1;
+    core.WindowGone(c.ended);
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(Call(core, names[i]).number, c.after[i]) << c.label << ": " << names[i];
+    EXPECT_EQ(s.AlarmState.load(), c.ended.monitor ? 0 : 1) << c.label;
+    EXPECT_EQ(s.AlarmRecording.load(), c.ended.media ? 0 : 1) << c.label;
+    EXPECT_TRUE(host.events.empty()) << c.label;
+    EXPECT_TRUE(host.posts.empty()) << c.label;
+  }
 }
 
 TEST(Handlers, BlocksAreCopiedWholeAndFreed) {

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
+#include <new>
 #include <vector>
 
 #include "corvane/control/ControlMessages.h"
@@ -96,6 +98,34 @@ TEST(WorkerThread, ABodyReadsItsOwnQueueAndWhatItLeavesIsFreed) {
   EXPECT_TRUE(worker.StopAndJoin());
   EXPECT_GT(turns.load(), 0);
   EXPECT_EQ(g_freed, 2);
+}
+
+// A body that throws (an allocation failure, or anything else) ends its worker like a quit: the
+// process goes on, what was queued is freed, the exit hook runs, later posts are refused.
+TEST(WorkerThread, WhatABodyThrowsEndsItsWorkerAndNotTheProcess) {
+  const std::function<void()> throws[] = {[] { throw std::bad_alloc(); }, [] { throw 42; }};
+  for (const auto& fail : throws) {
+    g_freed = 0;
+    WorkerThread worker(Receiver::Media);
+    HANDLE go = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::atomic<bool> exited{false};
+    ASSERT_TRUE(worker.StartBody(
+        THREAD_PRIORITY_NORMAL,
+        [&](WorkerQueue&) {
+          WaitForSingleObject(go, 5000);
+          fail();
+        },
+        [&] { exited = true; }));
+    ASSERT_TRUE(worker.Post(StartRecording()));  // never taken by the body
+    SetEvent(go);
+    EXPECT_TRUE(worker.WaitEnded(5000));
+    EXPECT_TRUE(exited);
+    EXPECT_EQ(g_freed, 1);
+    EXPECT_FALSE(worker.Post(StartRecording()));
+    EXPECT_EQ(g_freed, 2);
+    EXPECT_TRUE(worker.StopAndJoin());
+    CloseHandle(go);
+  }
 }
 
 TEST(WorkerThread, JoinOfAStuckWorkerIsBounded) {

@@ -482,5 +482,22 @@ TEST(ManagementSession, ARefusedConnectEndsWithConnectFailed) {
   EXPECT_EQ(ResultOf(port.WindowOf(1035)[0]), kResultConnectFailed);
 }
 
+// An allocation failure on the session thread ends the session like a broken link: its end is
+// reported with -2 and the link closes; nothing leaves the thread.
+TEST(ManagementSession, AFailureOnTheSessionThreadEndsTheSessionWithItsReport) {
+  SessionRun run;
+  run.LoggedIn();
+  run.port.throwOnWindow = window_msg::kManagementParams;
+  const BlockLayout& layout = LayoutOf(BlockKind::Management);
+  run.camera.Reply(5, Bytes(layout.replySize, 1));
+  ASSERT_TRUE(run.Ended());
+  EXPECT_EQ(run.result, kResultSocketError);
+  const auto ends = run.port.WindowOf(window_msg::kManagementDisconnected);
+  ASSERT_EQ(ends.size(), 1u);
+  EXPECT_EQ(ResultOf(ends[0]), kResultSocketError);
+  EXPECT_TRUE(run.port.WindowOf(window_msg::kManagementParams).empty());
+  EXPECT_TRUE(run.camera.ClosedWithin(2000));
+}
+
 }  // namespace
 }  // namespace corvane::test

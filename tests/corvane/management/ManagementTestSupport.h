@@ -11,6 +11,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <new>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -62,6 +63,9 @@ class FakePort : public ManagementPort {
  public:
   explicit FakePort(TestClock& clock) : clock_(clock) {}
 
+  // The next post of this window message throws std::bad_alloc (0: none).
+  std::atomic<unsigned> throwOnWindow{0};
+
   // Queues a request as the control's posting operations do.
   void Post(unsigned message, HeapObject* object = nullptr) {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -94,6 +98,8 @@ class FakePort : public ManagementPort {
     selfPosts_.push_back(message);
   }
   bool PostToWindow(unsigned message, std::intptr_t w, std::intptr_t l, HeapObjectPtr object) override {
+    // An allocation failure injected into one post of that message.
+    if (message != 0 && throwOnWindow.exchange(0) == message) throw std::bad_alloc();
     std::lock_guard<std::mutex> lock(mutex_);
     if (windowRefusals > 0) {  // a full queue: the post fails and its object is freed
       --windowRefusals;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <new>
 
 #include "corvane/control/ControlMessages.h"
 #include "corvane/control/RecordStart.h"
@@ -35,7 +36,14 @@ class FakeOutput : public MediaOutput {
  public:
   std::vector<Post> posts;
   int draws = 0;
-  void PostToWindow(unsigned message, std::intptr_t w, std::intptr_t l) override { posts.push_back({message, w, l}); }
+  unsigned throwOn = 0;  // the next post of this message throws std::bad_alloc (an injected failure)
+  void PostToWindow(unsigned message, std::intptr_t w, std::intptr_t l) override {
+    if (message != 0 && message == throwOn) {
+      throwOn = 0;
+      throw std::bad_alloc();
+    }
+    posts.push_back({message, w, l});
+  }
   void DrawVideo() override { ++draws; }
 };
 
@@ -281,6 +289,23 @@ TEST_F(Media, AFileThatCannotBeCreatedEndsTheRecordingAndTheFrameIsStillShown) {
   EXPECT_EQ(ShownWidth(), 64);
   Send(media_msg::kStopRecording);  // already ended: nothing
   EXPECT_EQ(output.posts.size(), 4u);
+}
+
+// A failure while a frame is handled ends the running recording with a file error (its part
+// closed and readable); the thread goes on showing the next frames.
+TEST_F(Media, AFailureWhileAFrameIsHandledEndsTheRecordingWithAFileError) {
+  Send(media_msg::kVideoStartResult, 0);
+  Record("cam.avi", 6);
+  output.throwOn = 1046;  // the report of the first picture's size
+  const Bytes first = CameraJpeg(64, 48, 0);
+  Frame(first, 100);
+  EXPECT_EQ(output.posts, (std::vector<Post>{{1027, 0, 0}, {1042, 0, 6}, {1043, -8, 6}}));
+  EXPECT_EQ(RecordedPictures("cam.Avi"), std::vector<Bytes>{first});
+  Frame(CameraJpeg(80, 48, 1), 104);
+  EXPECT_EQ(ShownWidth(), 80);
+  EXPECT_EQ(files.created.size(), 1u);  // recording ended: nothing more written
+  Send(media_msg::kStopRecording);      // already ended: nothing
+  EXPECT_EQ(output.posts.back(), (Post{1046, 80, 48}));
 }
 
 TEST_F(Media, TheThreadsEndReportsWhatWasRunning) {

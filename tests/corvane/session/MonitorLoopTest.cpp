@@ -7,6 +7,7 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <new>
 #include <thread>
 
 #include "corvane/control/ControlMessages.h"
@@ -36,8 +37,12 @@ struct Seen {
 // The session thread's queue and post targets, shared with the test thread.
 class Harness : public SessionQueue, public SessionTargets {
  public:
+  std::atomic<bool> throwOnTake{false};   // every queue take throws std::bad_alloc
+  std::atomic<unsigned> throwOnMedia{0};  // the next media post of this message throws it
+
   // SessionQueue
   bool Take(QueuedMessage& m) override {
+    if (throwOnTake) throw std::bad_alloc();  // an injected allocation failure
     std::lock_guard<std::mutex> lock(mutex_);
     if (queue_.empty()) return false;
     m = queue_.front();
@@ -55,7 +60,10 @@ class Harness : public SessionQueue, public SessionTargets {
     return Record("window", m, w, l, std::move(o));
   }
   bool WindowGone() override { return false; }
-  bool PostMedia(unsigned m, std::intptr_t w, std::intptr_t l, HeapObjectPtr o) override { return Record("media", m, w, l, std::move(o)); }
+  bool PostMedia(unsigned m, std::intptr_t w, std::intptr_t l, HeapObjectPtr o) override {
+    if (m != 0 && throwOnMedia.exchange(0) == m) throw std::bad_alloc();  // an injected allocation failure
+    return Record("media", m, w, l, std::move(o));
+  }
   bool PostAudio(unsigned m, std::intptr_t w, std::intptr_t l, HeapObjectPtr o) override { return Record("audio", m, w, l, std::move(o)); }
   std::atomic<std::int32_t>& FramesInFlight() override { return frames_; }
   QueueBudget& MediaQueue() override { return mediaQueue_; }
@@ -178,6 +186,43 @@ TEST(MonitorLoop, ConnectRefusedEndsBeforeLogin) {
   ASSERT_TRUE(session.WaitEnded(5000));
   ASSERT_EQ(h.Posts().size(), 1u);
   EXPECT_EQ(h.Posts()[0].Text(), "window 1025 -1 0");
+}
+
+// An allocation failure on the session thread, before and after login, ends the session like a
+// broken link: its end report carries -2, a running video stream is reported stopped, and nothing
+// leaves the thread.
+TEST(MonitorLoop, AFailureOnTheSessionThreadEndsTheSessionWithItsReport) {
+  {
+    SCOPED_TRACE("before login");
+    FakeCamera camera;
+    Harness h;
+    h.throwOnTake = true;
+    RunningSession session(h, camera.Port());
+    CameraConnection conn = camera.Accept();
+    ASSERT_TRUE(session.WaitEnded(5000));
+    ASSERT_EQ(h.Posts().size(), 1u);
+    EXPECT_EQ(h.Posts()[0].Text(), "window 1025 -2 0");
+  }
+  {
+    SCOPED_TRACE("after login, a frame's hand-over");
+    FakeCamera camera;
+    Harness h;
+    RunningSession session(h, camera.Port());
+    CameraConnection control = camera.AcceptAndLogIn();
+    ASSERT_TRUE(h.WaitFor("window 1025 0 2"));
+    h.Post(monitor_msg::kStartVideo);
+    ASSERT_TRUE(control.ReadUntil("MO_O", MOO_CMD_VIDEO_START));
+    control.Send(Packet("MO_O", MOO_CMD_VIDEO_START_REPLY, Payload().U16(0).U32(7)));
+    CameraConnection data = camera.Accept();
+    ASSERT_TRUE(data.ReadUntil("MO_V", MOV_CMD_CONNECT));
+    ASSERT_TRUE(h.WaitFor("media 1027 0 0"));
+    h.throwOnMedia = media_msg::kVideoFrame;
+    data.Send(Packet("MO_V", MOV_CMD_VIDEO_FRAME, Payload().U32(1).U32(1700000001).U8(0).U32(100).Raw(Bytes(100, 1))));
+    ASSERT_TRUE(session.WaitEnded(5000));
+    const auto posts = h.Posts();
+    EXPECT_EQ(posts.back().Text(), "window 1026 -2 0");
+    EXPECT_TRUE(h.WaitFor("media 1028 -2 0"));
+  }
 }
 
 TEST(MonitorLoop, LoginOutcomes) {

@@ -62,7 +62,7 @@ TEST_F(IPEditTest, IPStringTable) {
   for (const auto& c : cases) {
     edit_->SetIPString(c.set);
     EXPECT_EQ(edit_->IPString(), c.read) << c.set;
-    EXPECT_EQ(edit_->Blank(), *c.read == '\0') << c.set;
+    EXPECT_EQ(edit_->Blank(), c.read.empty()) << c.set;
     EXPECT_EQ(edit_->IP(), c.ip) << c.set;
   }
 }

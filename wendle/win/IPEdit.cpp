@@ -15,8 +15,50 @@ TIPEdit::TIPEdit(TComponent* owner, TControl* parent, std::string name) : TContr
   creating_ = true;
   CreateHandle("SysIPAddress32", "", WS_TABSTOP, 0, 0, 0, 152, 25);
   SubclassForFilter();
+  const std::vector<HWND> edits = OctetEdits();
+  RECT client{};
+  GetClientRect(Handle(), &client);
+  if (!edits.empty()) {
+    RECT first{};
+    GetWindowRect(edits[0], &first);
+    MapWindowPoints(HWND_DESKTOP, Handle(), reinterpret_cast<POINT*>(&first), 2);
+    octet_inset_ = first.left;
+    octet_shrink_ = client.right / 4 - (first.right - first.left);
+  }
+  LayOutOctets();
   Push();
   creating_ = false;
+}
+
+void TIPEdit::SetBounds(int left, int top, int width, int height) {
+  TControl::SetBounds(left, top, width, height);
+  LayOutOctets();
+}
+
+// The system lays the octet edits out once, for the size the control is created with. At any other
+// size they would cover the frame it draws around itself (leaving bits of it under the dots) and put
+// the digits against its top edge: each edit goes back into its quarter, inside the frame, as high
+// as its text and centred in the height.
+void TIPEdit::LayOutOctets() {
+  const std::vector<HWND> edits = OctetEdits();
+  if (edits.size() != 4) return;
+  RECT client{};
+  GetClientRect(Handle(), &client);
+  constexpr int kFrame = 2;  // the sunken edge the control draws inside its client area
+  HDC dc = GetDC(edits[0]);
+  HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(edits[0], WM_GETFONT, 0, 0)));
+  TEXTMETRICW metrics{};
+  GetTextMetricsW(dc, &metrics);
+  SelectObject(dc, old);
+  ReleaseDC(edits[0], dc);
+  const int inner = client.bottom - 2 * kFrame;
+  const int height = metrics.tmHeight > 0 && metrics.tmHeight < inner ? metrics.tmHeight : inner;
+  const int top = kFrame + (inner - height) / 2;
+  const int quarter = client.right / 4;
+  for (int i = 0; i < 4; ++i) {
+    MoveWindow(edits[static_cast<size_t>(i)], i * quarter + octet_inset_, top, quarter - octet_shrink_, height, TRUE);
+  }
+  InvalidateRect(Handle(), nullptr, TRUE);
 }
 
 bool TIPEdit::FilterMessage(UINT msg, WPARAM, LPARAM, LRESULT& result) {

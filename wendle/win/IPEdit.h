@@ -31,6 +31,9 @@ class TIPEdit : public TControl {
   TNotifyEvent OnChange, OnEnter, OnExit;
   std::function<void(TComponent* sender, uint8_t old_field, uint8_t value)> OnFieldChange;
 
+  // Moves the control and lays its four octet edits out again inside its frame.
+  void SetBounds(int left, int top, int width, int height) override;
+
   bool HandleCommand(WORD code) override;
   bool HandleNotify(NMHDR* header, LRESULT& result) override;
 
@@ -41,6 +44,10 @@ class TIPEdit : public TControl {
   void Push();
   uint32_t Packed() const;
   std::vector<HWND> OctetEdits() const;  // the four octet edits, left to right
+  void LayOutOctets();
+  // How the system placed the octet edits in their quarters of the control at creation: the gap
+  // before each edit and the edit's width less its quarter.
+  int octet_inset_ = 0, octet_shrink_ = 0;
   uint32_t last_address_ = 0;
   uint8_t fields_[4] = {0, 0, 0, 0};
   uint8_t range_low_[4] = {0, 0, 0, 0};

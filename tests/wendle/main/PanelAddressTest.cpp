@@ -3,6 +3,9 @@
 // sent. Sends go to the test's loopback socket.
 #include <algorithm>
 
+#include <cstdlib>
+#include <fstream>
+
 #include "MainFormFixture.h"
 #include "wendle/families/CommaTextFamilies.h"
 #include "wendle/win/StrRes.h"
@@ -156,6 +159,122 @@ TEST_F(PanelAddressTest, Family6SendsWhatChanged) {
   EXPECT_EQ(Commands(SentTexts()),
             std::vector<std::string>{"netconf set -ipaddr 10.77.0.99 -netmask 255.255.255.0 -gateway 10.77.0.1 -dhcp "
                                      "off -fdnsip 0.0.0.0 -sdnsip 0.0.0.0 -dnsstat 1 -hwaddr 00-11-22-AA-BB-CC"});
+}
+
+// A 24-bit bottom-up BMP file as written by SaveWindowBitmap, read back pixel by pixel.
+class Picture {
+ public:
+  explicit Picture(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<char> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (file.size() < 54) return;
+    auto u32 = [&](std::size_t at) {
+      return static_cast<std::uint32_t>(static_cast<std::uint8_t>(file[at])) |
+             static_cast<std::uint32_t>(static_cast<std::uint8_t>(file[at + 1])) << 8 |
+             static_cast<std::uint32_t>(static_cast<std::uint8_t>(file[at + 2])) << 16 |
+             static_cast<std::uint32_t>(static_cast<std::uint8_t>(file[at + 3])) << 24;
+    };
+    offset_ = u32(10);
+    width_ = static_cast<int>(u32(18));
+    height_ = static_cast<int>(u32(22));
+    file_ = std::move(file);
+  }
+  bool Valid() const { return width_ > 0 && height_ > 0; }
+  COLORREF At(int x, int y) const {
+    const std::size_t stride = (static_cast<std::size_t>(width_) * 3 + 3) & ~std::size_t{3};
+    const std::size_t at = offset_ + static_cast<std::size_t>(height_ - 1 - y) * stride + static_cast<std::size_t>(x) * 3;
+    if (x < 0 || y < 0 || x >= width_ || y >= height_ || at + 2 >= file_.size()) return CLR_INVALID;
+    return RGB(static_cast<std::uint8_t>(file_[at + 2]), static_cast<std::uint8_t>(file_[at + 1]),
+               static_cast<std::uint8_t>(file_[at]));
+  }
+
+ private:
+  std::vector<char> file_;
+  std::size_t offset_ = 0;
+  int width_ = 0, height_ = 0;
+};
+
+// What the window shows on its surface (controls as they painted themselves), as a BMP file.
+bool SaveSurfaceBitmap(HWND window, const std::string& path) {
+  RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  RECT r{};
+  GetClientRect(window, &r);
+  const int w = r.right, h = r.bottom;
+  HDC source = GetDC(window);
+  HDC dc = CreateCompatibleDC(source);
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  info.bmiHeader.biWidth = w;
+  info.bmiHeader.biHeight = h;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 24;
+  info.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ old = SelectObject(dc, bitmap);
+  BitBlt(dc, 0, 0, w, h, source, 0, 0, SRCCOPY);
+  GdiFlush();
+  SelectObject(dc, old);
+  const std::size_t stride = (static_cast<std::size_t>(w) * 3 + 3) & ~std::size_t{3};
+  BITMAPFILEHEADER file{};
+  file.bfType = 0x4D42;
+  file.bfOffBits = sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER);
+  file.bfSize = static_cast<DWORD>(file.bfOffBits + stride * static_cast<std::size_t>(h));
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(&file), sizeof file);
+  out.write(reinterpret_cast<const char*>(&info.bmiHeader), sizeof info.bmiHeader);
+  out.write(static_cast<const char*>(bits), static_cast<std::streamsize>(stride * static_cast<std::size_t>(h)));
+  DeleteObject(bitmap);
+  DeleteDC(dc);
+  ReleaseDC(window, source);
+  return out.good();
+}
+
+// The address control as the window shows it looks like one box: an unbroken frame all round (no
+// pieces of it left only under the dots) and the digits clear of its top and bottom edges, centred.
+TEST_F(PanelAddressTest, AddressControlLooksLikeOneBox) {
+  Select(Imagia());
+  const char* folder = std::getenv("WENDLE_SHOT_DIR");
+  const std::string path = std::string(folder ? folder : ".") + "\\wendle_address_control.bmp";
+  ASSERT_TRUE(SaveSurfaceBitmap(form_->Handle(), path));
+  const Picture shot(path);
+  ASSERT_TRUE(shot.Valid());
+  if (!folder) remove(path.c_str());
+  RECT r{};
+  GetWindowRect(form_->edIP->Handle(), &r);
+  MapWindowPoints(HWND_DESKTOP, form_->Handle(), reinterpret_cast<POINT*>(&r), 2);
+  const COLORREF inside = GetSysColor(COLOR_WINDOW);
+  const COLORREF ink = GetSysColor(COLOR_WINDOWTEXT);
+  // The frame: the outer rows and columns hold no pixel of the box's inside.
+  int gaps = 0;
+  for (int x = r.left; x < r.right; ++x) {
+    for (int y : {r.top, r.bottom - 1}) gaps += shot.At(x, y) == inside;
+  }
+  for (int y = r.top; y < r.bottom; ++y) {
+    for (int x : {r.left, r.right - 1}) gaps += shot.At(x, y) == inside;
+  }
+  EXPECT_EQ(gaps, 0) << "pixels of the frame missing";
+  // The digits: the rows with ink in the octets' columns inside the frame, with room above and below,
+  // the same within a pixel.
+  std::vector<bool> octetColumn(static_cast<std::size_t>(r.right), false);
+  for (HWND h = GetWindow(form_->edIP->Handle(), GW_CHILD); h; h = GetWindow(h, GW_HWNDNEXT)) {
+    RECT o{};
+    GetWindowRect(h, &o);
+    MapWindowPoints(HWND_DESKTOP, form_->Handle(), reinterpret_cast<POINT*>(&o), 2);
+    for (int x = o.left; x < o.right && x < r.right; ++x) octetColumn[static_cast<std::size_t>(x)] = x >= 0;
+  }
+  int first = -1, last = -1;
+  for (int y = r.top + 1; y < r.bottom - 1; ++y) {
+    for (int x = r.left + 1; x < r.right - 1; ++x) {
+      if (!octetColumn[static_cast<std::size_t>(x)] || shot.At(x, y) != ink) continue;
+      if (first < 0) first = y;
+      last = y;
+    }
+  }
+  ASSERT_GE(first, 0) << "no digits drawn";
+  const int above = first - (r.top + 1), below = (r.bottom - 2) - last;
+  EXPECT_GE(above, 2) << "digits against the top edge";
+  EXPECT_LE(std::abs(above - below), 2) << above << " above, " << below << " below";
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "wendle/app/Apply.h"
 
+#include "wendle/app/PanelAddresses.h"
+
 namespace wendle::app {
 
 ApplyRoute RouteOf(std::int32_t family) {
@@ -101,9 +103,15 @@ ApplyResult ApplyDevice(IPanelView& view, IApplyServices& services, const TDevIn
   const ApplyRoute route = RouteOf(old.Family);
   if (!route.sends) return result;
   if (route.onlySubType2 && old.SubType != 2) return result;
+  const std::string refusedField = ReadPanelAddresses(view, old, next);
   // An emptied gateway edit would configure the device without a gateway just the same.
-  if (route.needsGateway && (next.Gateway == "0.0.0.0" || TrimText(next.Gateway).empty())) {
+  if (route.needsGateway && IsZeroOrEmptyAddress(view.Text("edGateway"))) {
     services.ShowResMessage("IDS_NOGAGEWAY", "IDS_ERROR", kStyleStop);
+    return result;
+  }
+  // An address with an empty octet is never sent with 0 in its place: the user is told which field.
+  if (!refusedField.empty()) {
+    services.ShowResMessageAbout("IDS_BADFIELD", FieldCaption(view, refusedField), "IDS_ERROR", kStyleStop);
     return result;
   }
 

@@ -36,6 +36,9 @@ class IApplyServices : public IMessages {
   // The closed library's configure operation (family 4).
   virtual bool HisiConfig(const TDevInfo& record) = 0;
   virtual SetWriter Writer(std::int32_t family);
+  // A message box whose text (by string id) names `subject` in place of its "%s".
+  virtual int ShowResMessageAbout(const std::string& textId, const std::string& subject, const std::string& captionId,
+                                  unsigned style) = 0;
   virtual void SetBusy(bool busy) = 0;
   virtual void Sleep(unsigned milliseconds) = 0;
 };

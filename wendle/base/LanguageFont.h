@@ -1,13 +1,20 @@
-// The font each language code asks for (name, character set, size rule).
+// A font as the forms carry it, and the font each language code asks for (name, character set, size
+// rule).
 #pragma once
 #include <string>
 
 namespace wendle {
 
+// Font styles, combined as bits.
+enum FontStyle : unsigned { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
+
 struct FontSpec {
   std::string name = "Tahoma";
   int charset = 1;  // DEFAULT_CHARSET
   int size = 8;     // points
+  unsigned style = 0;  // FontStyle bits
+  // An RGB value, or a system colour as 0x80000000 | its index; by default the window text colour.
+  unsigned long color = 0x80000008;
 };
 
 // "cn": SimSun by its GB2312 name, charset 134, size 8 -> 9; "b5": PMingLiU, 136, 8 -> 9;

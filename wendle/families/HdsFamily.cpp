@@ -19,9 +19,19 @@ bool BreaksACommand(const std::string& value) {
   return false;
 }
 
+// Addresses compare by the address they name: "192.168.001.010" as the device sent it and
+// "192.168.1.10" as the panel gives it back are the same, and so are no address and 0.0.0.0.
+bool SameAddress(const std::string& a, const std::string& b) {
+  wendle::IpBytes x{}, y{};
+  const bool ax = a.empty() ? true : wendle::TryIpStringToBytes(a, x);
+  const bool by = b.empty() ? true : wendle::TryIpStringToBytes(b, y);
+  return ax && by ? x == y : a == b;
+}
+
 bool NetworkChanged(const TDevInfo& n, const TDevInfo& o) {
-  return n.IP != o.IP || n.Mask != o.Mask || n.Gateway != o.Gateway || n.IpMode != o.IpMode || n.Dns1 != o.Dns1 ||
-         n.Dns2 != o.Dns2 || n.DnsAuto != o.DnsAuto || n.Mac != o.Mac;
+  return !SameAddress(n.IP, o.IP) || !SameAddress(n.Mask, o.Mask) || !SameAddress(n.Gateway, o.Gateway) ||
+         n.IpMode != o.IpMode || !SameAddress(n.Dns1, o.Dns1) || !SameAddress(n.Dns2, o.Dns2) ||
+         n.DnsAuto != o.DnsAuto || n.Mac != o.Mac;
 }
 
 bool DdnsChanged(const TDevInfo& n, const TDevInfo& o) {
@@ -33,7 +43,9 @@ bool DdnsChanged(const TDevInfo& n, const TDevInfo& o) {
 const char* Commands(const TDevInfo& n, const TDevInfo& o, std::vector<std::string>* commands) {
   if (NetworkChanged(n, o)) {
     for (const std::string* a : {&n.IP, &n.Mask, &n.Gateway, &n.Dns1, &n.Dns2}) {
-      if (!wendle::IsDottedDecimal(*a)) return kRefusedAddress;
+      // A DNS server the device has none of goes as the empty value it is: it cannot start an option.
+      const bool noDns = a->empty() && (a == &n.Dns1 || a == &n.Dns2);
+      if (!noDns && !wendle::IsDottedDecimal(*a)) return kRefusedAddress;
     }
     if (BreaksACommand(n.Mac)) return kRefusedCharacter;
     commands->push_back("netconf set -ipaddr " + n.IP + " -netmask " + n.Mask + " -gateway " + n.Gateway +

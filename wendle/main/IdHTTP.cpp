@@ -44,6 +44,7 @@ upgrade::UploadOutcome TIdHTTP::PostFile(const std::string& url, const std::stri
   upgrade::UploadTimeouts timeouts;
   timeouts.connectMs = ConnectTimeout;
   timeouts.readMs = ReadTimeout;
+  timeouts.answerMs = AnswerTimeout;
   net::TWinsockConnector connector;
   return upgrade::PostUpgradeFile(connector, target, request, file.get(), static_cast<std::uint64_t>(size), timeouts);
 }

@@ -1,7 +1,7 @@
 #pragma once
 // IdHTTP1 of the upgrade dialog: the HTTP client that posts a file as multipart form data over
 // Winsock. It follows no redirect and sends no authentication; its connect and read time-outs
-// bound every wait.
+// bound every wait, and the answer time-out bounds the whole answer.
 #include <string>
 
 #include "wendle/upgrade/HttpUpload.h"
@@ -16,6 +16,7 @@ class TIdHTTP : public ui::TComponent {
 
   unsigned ConnectTimeout = 10000;
   unsigned ReadTimeout = 60000;
+  unsigned AnswerTimeout = 120000;  // the camera's whole answer, from the end of the request
 
   // POSTs the file at `path` (streamed, never read whole) as the field "file" to `url`; the boundary
   // comes from the local clock.

@@ -491,6 +491,14 @@ int TfrmMain::ShowResMessage(const std::string& textId, const std::string& capti
   return wendle::ShowResMessage(textId, captionId, style);
 }
 
+int TfrmMain::ShowResMessageAbout(const std::string& textId, const std::string& subject, const std::string& captionId,
+                                  unsigned style) {
+  std::string text = wendle::GetResString(textId);
+  const std::size_t at = text.find("%s");
+  if (at != std::string::npos) text.replace(at, 2, subject);
+  return ShowMessageBox(text, wendle::GetResString(captionId), style);
+}
+
 bool TfrmMain::AskAccount(const std::string& presetUser, const std::string& presetPassword, std::string* user,
                           std::string* password) {
   return main::AskAccount(this, presetUser, presetPassword, user, password);

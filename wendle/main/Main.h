@@ -97,6 +97,8 @@ class TfrmMain : public ui::TForm, public app::IApplyServices, public app::ISear
 
   // Services of the application rules.
   int ShowResMessage(const std::string& textId, const std::string& captionId, unsigned style) override;
+  int ShowResMessageAbout(const std::string& textId, const std::string& subject, const std::string& captionId,
+                          unsigned style) override;
   bool AskAccount(const std::string& presetUser, const std::string& presetPassword, std::string* user,
                   std::string* password) override;
   IDatagramSocket* Socket(WendleEndpoint endpoint) override;

@@ -1,5 +1,6 @@
 #include "wendle/upgrade/HttpUpload.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <vector>
 
@@ -45,6 +46,23 @@ std::string HeaderValue(const std::string& head, const std::string& name) {
   return {};
 }
 
+// The time left until a deadline, for one wait: at most `perRead`, 0 once it has passed.
+class AnswerDeadline {
+ public:
+  explicit AnswerDeadline(unsigned ms) : end_(std::chrono::steady_clock::now() + std::chrono::milliseconds(ms)) {}
+  unsigned Wait(unsigned perRead) const {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(end_ - std::chrono::steady_clock::now()).count();
+    if (left <= 0) return 0;
+    return static_cast<unsigned long long>(left) < perRead ? static_cast<unsigned>(left) : perRead;
+  }
+
+ private:
+  std::chrono::steady_clock::time_point end_;
+};
+
+const char kNoAnswerInTime[] = "The camera did not complete its answer in time.";
+
 }  // namespace
 
 int ParseStatusLine(const std::string& line) {
@@ -79,6 +97,7 @@ UploadOutcome PostUpgradeFile(ITcpConnector& connector, const HttpTarget& target
   if (!SendText(*stream, request.trailer, &error)) return Failed(error);
 
   // The answer's head; interim 1xx answers are passed over.
+  const AnswerDeadline deadline(timeouts.answerMs);
   std::string received;
   std::string head;
   int status = 0;
@@ -93,7 +112,10 @@ UploadOutcome PostUpgradeFile(ITcpConnector& connector, const HttpTarget& target
       break;
     }
     if (received.size() > kHeaderLimit) return Failed("The answer's header is too long.");
-    const long n = stream->Receive(buffer, sizeof buffer, timeouts.readMs, &error);
+    const unsigned wait = deadline.Wait(timeouts.readMs);
+    if (wait == 0) return Failed(kNoAnswerInTime);
+    const long n = stream->Receive(buffer, sizeof buffer, wait, &error);
+    if (n < 0 && deadline.Wait(timeouts.readMs) == 0) return Failed(kNoAnswerInTime);
     if (n <= 0) {
       // A head cut short by the camera closing still counts when its status line is whole.
       const std::size_t line = received.find("\r\n");
@@ -110,12 +132,15 @@ UploadOutcome PostUpgradeFile(ITcpConnector& connector, const HttpTarget& target
   if (status < 200 || status > 299) return Failed("The camera answered: " + head.substr(0, head.find("\r\n")), status);
 
   // The body is read and ignored: up to its announced length, or until the camera closes; a failure
-  // while reading it does not change the verdict.
+  // while reading it does not change the verdict, but a body still coming at the deadline does.
   const std::string length = HeaderValue(head, "Content-Length");
   std::uint64_t remaining = length.empty() ? UINT64_MAX : std::strtoull(length.c_str(), nullptr, 10);
   remaining = received.size() >= remaining ? 0 : remaining - received.size();
   while (remaining > 0) {
-    const long n = stream->Receive(buffer, sizeof buffer, timeouts.readMs, &error);
+    const unsigned wait = deadline.Wait(timeouts.readMs);
+    if (wait == 0) return Failed(kNoAnswerInTime, status);
+    const long n = stream->Receive(buffer, sizeof buffer, wait, &error);
+    if (n < 0 && deadline.Wait(timeouts.readMs) == 0) return Failed(kNoAnswerInTime, status);
     if (n <= 0) break;
     remaining = static_cast<std::uint64_t>(n) >= remaining ? 0 : remaining - static_cast<std::uint64_t>(n);
   }

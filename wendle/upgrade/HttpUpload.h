@@ -1,7 +1,8 @@
 #pragma once
 // The upgrade upload over one TCP connection: the request head and part header, the file streamed
 // in chunks, the trailer, then the camera's answer. Any 2xx status is a success; everything else
-// (no connection, a broken one, a time-out, any other status, redirects and 401 included) fails.
+// (no connection, a broken one, a time-out, any other status, redirects and 401 included) fails. An
+// answer not complete by its deadline fails as no answer, whatever part of it came.
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -13,7 +14,10 @@ namespace wendle::upgrade {
 
 struct UploadTimeouts {
   unsigned connectMs = 10000;
-  unsigned readMs = 60000;  // also the bound of a send that makes no progress
+  unsigned readMs = 60000;    // also the bound of a send that makes no progress
+  // The whole answer, head and body, from the end of the request: longer than one read's wait, so a
+  // camera that goes quiet after its status still gets the read's verdict, and one that trickles ends.
+  unsigned answerMs = 120000;
 };
 
 struct UploadOutcome {

@@ -61,6 +61,16 @@ void TFont::SetSize(int size) {
   parent_font_ = false;
   if (owner_) owner_->FontChanged();
 }
+void TFont::SetStyle(unsigned style) {
+  spec_.style = style;
+  parent_font_ = false;
+  if (owner_) owner_->FontChanged();
+}
+void TFont::SetColor(unsigned long color) {
+  spec_.color = color;
+  parent_font_ = false;
+  if (owner_) owner_->FontChanged();
+}
 void TFont::Assign(const FontSpec& spec) {
   spec_ = spec;
   parent_font_ = false;

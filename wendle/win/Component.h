@@ -76,6 +76,10 @@ class TFont {
   void SetName(const std::string& name);
   void SetCharset(int charset);
   void SetSize(int size);
+  unsigned Style() const { return spec_.style; }
+  void SetStyle(unsigned style);  // FontStyle bits
+  unsigned long Color() const { return spec_.color; }
+  void SetColor(unsigned long color);
   void Assign(const FontSpec& spec);
   bool ParentFont() const { return parent_font_; }
 

@@ -40,11 +40,14 @@ void DrawCaption(HDC dc, int width, int height, const std::string& caption, cons
     text.resize(keep);
   }
   const int pixels = -MulDiv(font.size, GetDeviceCaps(dc, LOGPIXELSY), 72);
-  HFONT handle = CreateFontW(pixels, 0, 0, 0, FW_NORMAL, 0, 0, 0, static_cast<DWORD>(font.charset), OUT_DEFAULT_PRECIS,
-                             CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, ToWide(font.name).c_str());
+  // The control's font with its style and colour.
+  HFONT handle = CreateFontW(pixels, 0, 0, 0, font.style & fsBold ? FW_BOLD : FW_NORMAL, (font.style & fsItalic) != 0,
+                             (font.style & fsUnderline) != 0, (font.style & fsStrikeOut) != 0,
+                             static_cast<DWORD>(font.charset), OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                             DEFAULT_PITCH | FF_DONTCARE, ToWide(font.name).c_str());
   HGDIOBJ old = SelectObject(dc, handle);
   const int mode = SetBkMode(dc, TRANSPARENT);
-  const COLORREF color = SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+  const COLORREF color = SetTextColor(dc, ColorToRGB(font.color));
   RECT r{0, 0, width, height};
   if (pressed) OffsetRect(&r, 1, 1);
   DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &r, DT_SINGLELINE | DT_VCENTER | DT_CENTER);

@@ -51,6 +51,11 @@ class ScriptedServices : public IApplyServices {
     *password = answerPassword;
     return true;
   }
+  int ShowResMessageAbout(const std::string& text, const std::string& subject, const std::string& caption,
+                          unsigned style) override {
+    messages.push_back(text + "[" + subject + "]/" + caption + "/" + std::to_string(style));
+    return kAnswerYes;
+  }
   IDatagramSocket* Socket(WendleEndpoint endpoint) override { return &sockets[endpoint]; }
   bool HisiConfig(const TDevInfo& record) override {
     hisi.push_back(record);
@@ -235,7 +240,7 @@ TEST(Apply, ValuesTheMessageCannotCarryAreRefusedWithAMessage) {
 }
 
 // Family 6 through its registered writer: an address edit that is not dotted numbers is refused with
-// its message; with nothing changed nothing is sent and the entry stays.
+// the field's name; with nothing changed nothing is sent and the entry stays.
 TEST(Apply, Family6AddressRefusalAndNoChange) {
   {
     FakePanel panel;
@@ -246,7 +251,7 @@ TEST(Apply, Family6AddressRefusalAndNoChange) {
     ShowSelectedDevice(panel, &d);
     panel["edIP"].text = "10.0.0";
     EXPECT_FALSE(ApplyDevice(panel, services, &d, WendleSettings{}, "CID").sent);
-    EXPECT_EQ(services.messages, std::vector<std::string>{"IDS_BADADDRESS/IDS_ERROR/16"});
+    EXPECT_EQ(services.messages, std::vector<std::string>{"IDS_BADFIELD[IP]/IDS_ERROR/16"});
     EXPECT_TRUE(services.sockets[WendleEndpoint::MulticastSender].sent.empty());
   }
   {
@@ -264,6 +269,86 @@ TEST(Apply, Family6AddressRefusalAndNoChange) {
     EXPECT_TRUE(ApplyDevice(panel, services, &d, WendleSettings{}, "CID").sent);
     ASSERT_EQ(services.sockets[WendleEndpoint::MulticastSender].sent.size(), 1u);
     EXPECT_EQ(services.sockets[WendleEndpoint::MulticastSender].sent[0].host, "239.255.255.250");
+  }
+}
+
+// The panel's addresses as Apply writes them back: read as dotted decimal (leading zeros decimal) and
+// sent in plain form; a field that does not convert is refused with its name and nothing is sent. DNS
+// fields the user cannot use go as the device reported them, or 0.0.0.0 where it reported none.
+TEST(Apply, AddressFieldsAreSentAsShownOrRefusedByName) {
+  const struct {
+    const char* what;
+    std::int32_t family;
+    bool dnsAuto;
+    const char* reportedDns;  // both servers
+    const char* field;
+    const char* text;
+    const char* refusal;  // empty: sent
+    const char* ip;
+    const char* dns1;
+    const char* dns2;
+  } cases[] = {
+      {"leading zeros", kFamilyImagia, false, "8.8.8.8", "edIP", "192.168.001.010", "", "192.168.1.10", "8.8.8.8",
+       "8.8.8.8"},
+      {"text in the gateway", kFamilyImagia, false, "8.8.8.8", "edGateway", "abc", "IDS_BADFIELD[Gateway]/IDS_ERROR/16"},
+      {"empty last octet", kFamilyImagia, false, "8.8.8.8", "edIP", "10.77.21.", "IDS_BADFIELD[IP]/IDS_ERROR/16"},
+      {"empty mask octet", kFamilyTolvacam, false, "8.8.8.8", "edSubMask", "255..255.0",
+       "IDS_BADFIELD[Sub Mask]/IDS_ERROR/16"},
+      {"emptied address", kFamilyCtp, false, "8.8.8.8", "edIP", "", "IDS_BADFIELD[IP]/IDS_ERROR/16"},
+      {"octet above 255", kFamily1010, false, "8.8.8.8", "edIP", "10.0.0.300", "IDS_BADFIELD[IP]/IDS_ERROR/16"},
+      {"custom DNS with an empty octet", kFamilyImagia, false, "8.8.8.8", "edDNSServer", "8.8..8",
+       "IDS_BADFIELD[Primary DNS]/IDS_ERROR/16"},
+      {"emptied custom DNS", kFamilyImagia, false, "8.8.8.8", "edDnsServer2", "",
+       "IDS_BADFIELD[Secondary DNS]/IDS_ERROR/16"},
+      {"automatic DNS keeps the device's", kFamilyImagia, true, "8.8.8.8", "edDNSServer", "", "", "10.0.0.77",
+       "8.8.8.8", "8.8.8.8"},
+      {"automatic DNS without servers", kFamilyImagia, true, "", "edDnsServer2", "1.2.3.", "", "10.0.0.77", "0.0.0.0",
+       "0.0.0.0"},
+      {"custom DNS the device has none of", kFamilyImagia, false, "", "edName", "renamed", "", "10.0.0.77", "", ""},
+  };
+  for (const auto& c : cases) {
+    FakePanel panel;
+    ScriptedServices services;
+    TDevInfo d = Device(c.family);
+    d.SubType = 2;
+    d.DnsAuto = c.dnsAuto;
+    d.Dns1 = d.Dns2 = c.reportedDns;
+    ShowSelectedDevice(panel, &d);
+    panel[c.field].text = c.text;
+    const bool sent = ApplyDevice(panel, services, &d, WendleSettings{}, "").sent;
+    if (*c.refusal) {
+      EXPECT_FALSE(sent) << c.what;
+      EXPECT_EQ(services.messages, std::vector<std::string>{c.refusal}) << c.what;
+      EXPECT_EQ(services.asked, 0) << c.what;
+      EXPECT_TRUE(g_calls.empty()) << c.what;
+      continue;
+    }
+    EXPECT_TRUE(sent) << c.what;
+    EXPECT_TRUE(services.messages.empty()) << c.what;
+    ASSERT_EQ(g_calls.size(), 1u) << c.what;
+    EXPECT_EQ(g_calls[0].next.IP, c.ip) << c.what;
+    EXPECT_EQ(g_calls[0].next.Dns1, c.dns1) << c.what;
+    EXPECT_EQ(g_calls[0].next.Dns2, c.dns2) << c.what;
+  }
+}
+
+// Family 6 through its registered writer: a device that reports no DNS server gets a new address,
+// with DNS automatic or custom.
+TEST(Apply, Family6WithoutDnsGetsANewAddress) {
+  for (const bool dnsAuto : {true, false}) {
+    FakePanel panel;
+    ScriptedServices services;
+    services.realWriters = true;
+    TDevInfo d = Device(kFamilyHds);
+    d.DnsAuto = dnsAuto;
+    ShowSelectedDevice(panel, &d);
+    panel["edIP"].text = "10.0.0.78";
+    EXPECT_TRUE(ApplyDevice(panel, services, &d, WendleSettings{}, "CID").sent) << dnsAuto;
+    EXPECT_TRUE(services.messages.empty()) << dnsAuto;
+    const auto& sent = services.sockets[WendleEndpoint::MulticastSender].sent;
+    ASSERT_EQ(sent.size(), 1u) << dnsAuto;
+    const std::string text(sent[0].bytes.begin(), sent[0].bytes.end());
+    EXPECT_NE(text.find("netconf set -ipaddr 10.0.0.78 "), std::string::npos) << text;
   }
 }
 

@@ -40,6 +40,12 @@ class FakePanel : public wendle::app::IPanelView {
     c_["lblDataPort"].visible = c_["edDataPort"].visible = false;
     c_["cmbIPAssBak"].items = wendle::app::ModeEntries({"PPPoE", "Dynamic IP", "Fixed IP"});
     c_["cmbIPAssBak"].visible = false;
+    // The English captions of the address fields' labels, which messages name the fields by.
+    c_["lblIP"].text = "IP  :";
+    c_["lblSubmask"].text = "Sub Mask:";
+    c_["lblGateway"].text = "Gateway:";
+    c_["lblDnsServer"].text = "Primary DNS:";
+    c_["lblDnsServer2"].text = "Secondary DNS:";
   }
 
   FakeComponent& operator[](const std::string& name) { return At(name); }

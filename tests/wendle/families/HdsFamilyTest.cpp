@@ -100,6 +100,17 @@ TDevInfo Device() {
   return d;
 }
 
+// The first word of each sent message's command.
+std::vector<std::string> CommandHeads(const RecordingSocket& s) {
+  std::vector<std::string> heads;
+  for (const auto& d : s.sent) {
+    const std::string t = Text(d);
+    const std::size_t body = t.find("\r\n\r\n") + 4;
+    heads.push_back(t.substr(body, t.find(' ', body) - body));
+  }
+  return heads;
+}
+
 std::string Message(const std::string& command) {
   return "CMD * HDS/1.0\r\nCSeq:2\r\nClient-ID:CID\r\nAccept-Type:text/HDP\r\nAuthorization:Basic admin:pelut\r\n"
          "Device-ID:DEV-6\r\nContent-Length:" +
@@ -160,12 +171,7 @@ TEST(HdsSet, WhichGroupsGo) {
     c.edit(n);
     RecordingSocket s;
     EXPECT_EQ(SetHds(s, "CID", "admin", "pelut", n, old), !c.heads.empty()) << c.what;
-    std::vector<std::string> heads;
-    for (const auto& d : s.sent) {
-      const std::string t = Text(d);
-      const std::size_t body = t.find("\r\n\r\n") + 4;
-      heads.push_back(t.substr(body, t.find(' ', body) - body));
-    }
+    const std::vector<std::string> heads = CommandHeads(s);
     EXPECT_EQ(heads, c.heads) << c.what;
   }
 }
@@ -184,11 +190,6 @@ TEST(HdsSet, RefusedValuesSendNothing) {
       {"address not dotted numbers", [](TDevInfo& d, std::string&, std::string&) { d.IP = "10.0.0"; },
        kRefusedAddress},
       {"address with an option", [](TDevInfo& d, std::string&, std::string&) { d.Gateway = "10.0.0.1 -x"; },
-       kRefusedAddress},
-      {"emptied DNS with a network change", [](TDevInfo& d, std::string&, std::string&) {
-         d.Dns2 = "";
-         d.IP = "10.0.0.10";
-       },
        kRefusedAddress},
       {"DDNS user with \" -\"", [](TDevInfo& d, std::string&, std::string&) { d.DdnsUser = "u -fhost evil"; },
        kRefusedCharacter},
@@ -217,6 +218,54 @@ TEST(HdsSet, RefusedValuesSendNothing) {
   RecordingSocket s;
   EXPECT_TRUE(SetHds(s, "CID", "admin", "pelut", n, withBlank));
   EXPECT_EQ(HdsSetCheck("admin", "pelut", n, withBlank), nullptr);
+}
+
+// A device that reports no DNS server still gets a new address: the empty value goes as it is.
+TEST(HdsSet, DeviceWithoutDnsGetsANewAddress) {
+  TDevInfo old = Device();
+  old.Dns1 = old.Dns2 = "";
+  TDevInfo n = old;
+  n.IP = "10.0.0.10";
+  RecordingSocket s;
+  EXPECT_EQ(HdsSetCheck("admin", "pelut", n, old), nullptr);
+  ASSERT_TRUE(SetHds(s, "CID", "admin", "pelut", n, old));
+  ASSERT_EQ(s.sent.size(), 1u);
+  EXPECT_EQ(Text(s.sent[0]),
+            Message("netconf set -ipaddr 10.0.0.10 -netmask 255.255.255.0 -gateway 10.0.0.1 -dhcp off -fdnsip  "
+                    "-sdnsip  -dnsstat 0 -hwaddr 00-11-22-AA-BB-CC"));
+}
+
+// The panel gives addresses back in plain dotted form: a device's own spelling of the same address
+// (leading zeros, or no DNS where the panel says 0.0.0.0) is no network change.
+TEST(HdsSet, AddressesCompareByTheAddressTheyName) {
+  const struct {
+    const char* what;
+    const char* reported;  // the device's text of the first DNS server and the address
+    const char* ip;
+    const char* dns1;
+    std::vector<std::string> heads;
+  } cases[] = {
+      {"leading zeros", "010.000.000.009", "10.0.0.9", "8.8.8.8", {"dnameset"}},
+      {"no DNS shown as 0.0.0.0", "", "10.0.0.9", "0.0.0.0", {"dnameset"}},
+      {"a different address", "010.000.000.009", "10.0.0.90", "8.8.8.8", {"netconf", "dnameset"}},
+  };
+  for (const auto& c : cases) {
+    TDevInfo old = Device();
+    const std::string reported = c.reported;
+    if (reported.empty()) {
+      old.Dns1 = "";
+    } else {
+      old.IP = reported;
+    }
+    TDevInfo n = old;
+    n.IP = c.ip;
+    n.Dns1 = c.dns1;
+    n.Name = "N2";
+    RecordingSocket s;
+    EXPECT_TRUE(SetHds(s, "CID", "admin", "pelut", n, old)) << c.what;
+    const std::vector<std::string> heads = CommandHeads(s);
+    EXPECT_EQ(heads, c.heads) << c.what;
+  }
 }
 
 TEST(HdsSet, SendErrorStopsTheRest) {

@@ -33,13 +33,13 @@ std::set<std::string> Keys(const IniText& ini) {
 
 TEST(LanguageTables, BothEditionsCarryTheSameKeys) {
   const std::set<std::string> en = Keys(English()), cn = Keys(Chinese());
-  // 81, the three refusal messages of Apply and the two firmware file filters.
-  EXPECT_EQ(en.size(), 86u);
+  // 81, the four refusal messages of Apply and the two firmware file filters.
+  EXPECT_EQ(en.size(), 87u);
   EXPECT_EQ(en, cn);
   for (const IniText& ini : {English(), Chinese()}) {
     ASSERT_EQ(ini.Sections().size(), 4u);
     EXPECT_EQ(ini.Sections()[0].keys.size(), 45u);  // Form_frmMain
-    EXPECT_EQ(ini.Sections()[3].keys.size(), 29u);  // StrRes
+    EXPECT_EQ(ini.Sections()[3].keys.size(), 30u);  // StrRes
     for (const auto& s : ini.Sections()) {
       for (const auto& kv : s.keys) EXPECT_FALSE(kv.second.empty()) << s.name << "/" << kv.first;
     }

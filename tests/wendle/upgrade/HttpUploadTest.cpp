@@ -149,6 +149,40 @@ TEST(HttpUpload, RefusedAndSilentCamerasFailWithinTheirTimeOuts) {
   EXPECT_FALSE(s.outcome.success);
 }
 
+// A camera whose answer never ends (its head, or the body after a 200) is given up at the answer's
+// deadline and the upload fails as with no answer; one that answers and then goes quiet still gets
+// the verdict of its status.
+TEST(HttpUpload, AnswerThatNeverEndsFailsAtTheDeadline) {
+  ScratchFolder scratch("wendle-upload");
+  const std::string path = scratch.File("sys.bin");
+  WriteWholeFile(path, "BNEG1234");
+  UploadTimeouts bounded;
+  bounded.readMs = 400;
+  bounded.answerMs = 1200;
+  const struct {
+    const char* what;
+    const char* answer;
+    int status;
+  } trickling[] = {
+      {"head", "HTTP/1.0 200 OK\r\nX-Pad: ", 0},
+      {"body of announced length", "HTTP/1.0 200 OK\r\nContent-Length: 1000000000\r\n\r\n", 200},
+      {"body without length", "HTTP/1.0 200 OK\r\n\r\n", 200},
+  };
+  for (const auto& c : trickling) {
+    SilentListener camera(c.answer, 20);
+    const Upload u = Post(camera.Port(), path, "a", "b", bounded);
+    EXPECT_FALSE(u.outcome.success) << c.what;
+    EXPECT_EQ(u.outcome.status, c.status) << c.what;
+    EXPECT_EQ(u.outcome.error, "The camera did not complete its answer in time.") << c.what;
+  }
+  UploadTimeouts quickRead = bounded;
+  quickRead.readMs = 200;
+  quickRead.answerMs = 5000;
+  SilentListener quiet("HTTP/1.0 200 OK\r\n\r\nok");
+  const Upload u = Post(quiet.Port(), path, "a", "b", quickRead);
+  EXPECT_TRUE(u.outcome.success) << u.outcome.error;
+}
+
 TEST(HttpUpload, StatusLines) {
   const struct {
     const char* line;

@@ -141,7 +141,8 @@ struct SilentListener::Worker {
   std::thread thread;
 };
 
-SilentListener::SilentListener(std::string answer) : answer_(std::move(answer)), worker_(std::make_unique<Worker>()) {
+SilentListener::SilentListener(std::string answer, unsigned trickleMs)
+    : answer_(std::move(answer)), trickleMs_(trickleMs), worker_(std::make_unique<Worker>()) {
   fd_ = socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in local = Address("127.0.0.1", 0);
   bind(fd_, reinterpret_cast<sockaddr*>(&local), sizeof local);
@@ -151,8 +152,11 @@ SilentListener::SilentListener(std::string answer) : answer_(std::move(answer)),
   port_ = ntohs(local.sin_port);
   worker_->thread = std::thread([this] {
     while (!worker_->stop) {
+      if (trickleMs_ > 0) {
+        for (int c : worker_->clients) send(c, "x", 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+      }
       pollfd pfd{fd_, POLLIN, 0};
-      if (poll(&pfd, 1, 50) <= 0) continue;
+      if (poll(&pfd, 1, trickleMs_ > 0 ? static_cast<int>(trickleMs_) : 50) <= 0) continue;
       const int client = accept(fd_, nullptr, nullptr);
       if (client < 0) continue;
       if (!answer_.empty()) send(client, answer_.data(), answer_.size(), MSG_NOSIGNAL);

@@ -31,10 +31,11 @@ class PosixFlashChannel : public wendle::upgrade::IFlashChannel {
 };
 
 // A TCP listener on 127.0.0.1 that accepts connections and never answers (a silent camera), or
-// answers with a fixed text and then stays silent.
+// answers with a fixed text and then stays silent, or, with `trickleMs`, then sends one more byte
+// every trickleMs for as long as the connection lasts (a camera whose answer never ends).
 class SilentListener {
  public:
-  explicit SilentListener(std::string answer = "");
+  explicit SilentListener(std::string answer = "", unsigned trickleMs = 0);
   ~SilentListener();
   std::uint16_t Port() const { return port_; }
 
@@ -42,6 +43,7 @@ class SilentListener {
   int fd_ = -1;
   std::uint16_t port_ = 0;
   std::string answer_;
+  unsigned trickleMs_ = 0;
   struct Worker;
   std::unique_ptr<Worker> worker_;
 };

@@ -51,13 +51,18 @@ TEST_F(IPEditTest, IPStringTable) {
   const Case cases[] = {
       {"192.168.1.9", "192.168.1.9", 0xC0A80109u},
       {"10.0.0.77", "10.0.0.77", 0x0A00004Du},
-      {"abc", "255.255.255.255", 0xFFFFFFFFu},       // unreadable text
-      {"300.1.1.1", "255.255.255.255", 0xFFFFFFFFu}, // never wraps to 44.1.1.1
+      {"192.168.001.010", "192.168.1.10", 0xC0A8010Au},  // leading zeros are decimal, never octal
+      {"010.077.000.009", "10.77.0.9", 0x0A4D0009u},
+      {"abc", "", 0u},        // unreadable text: blank, never 255.255.255.255
+      {"10.0.0.77", "10.0.0.77", 0x0A00004Du},
+      {"300.1.1.1", "", 0u},  // out of range: blank, never 44.1.1.1
+      {"10.0.0", "", 0u},     // three parts
       {"0.0.0.0", "0.0.0.0", 0u},
   };
   for (const auto& c : cases) {
     edit_->SetIPString(c.set);
     EXPECT_EQ(edit_->IPString(), c.read) << c.set;
+    EXPECT_EQ(edit_->Blank(), c.read.empty()) << c.set;
     EXPECT_EQ(edit_->IP(), c.ip) << c.set;
   }
 }
@@ -142,6 +147,11 @@ TEST_F(IPEditTest, TypedFourthOctetReachesField3) {
   ASSERT_FALSE(reported.empty());
   EXPECT_EQ(reported.back(), std::make_pair(3, 42));
   EXPECT_EQ(edit_->IPString(), "0.0.0.42");
+
+  // An emptied octet stays empty in the text: no reader can take it for 0.
+  SetWindowTextW(fields[1], L"");
+  EXPECT_FALSE(edit_->Blank());
+  EXPECT_EQ(edit_->IPString(), "0..0.42");
 
   Type(fields[0], "420");  // above 255: held at 255, never wrapped to 164
   other_->SetFocus();

@@ -17,6 +17,10 @@
 namespace {
 
 using namespace wendle::ui;
+using wendle::fsBold;
+using wendle::fsItalic;
+using wendle::fsStrikeOut;
+using wendle::fsUnderline;
 
 const COLORREF kWhite = RGB(255, 255, 255), kRed = RGB(200, 0, 0), kGreen = RGB(0, 160, 0),
                kYellow = RGB(220, 220, 0), kCyan = RGB(0, 200, 200), kGrey = RGB(128, 128, 128),
@@ -259,6 +263,64 @@ TEST_F(JetTest, CaptionIsDrawnCentredAndMovesWhenPressedOrChecked) {
   const RECT a = Difference(*plain, *unchecked, 120, 40), m = Difference(*plain, *checked, 120, 40);
   EXPECT_EQ(m.left, a.left + 1);
   EXPECT_EQ(m.top, a.top + 1);
+}
+
+// The pixels of a painting in one colour, and the lowest row that has any.
+struct Ink {
+  int count = 0;
+  int bottom = -1;
+};
+Ink InkOf(const Painted& p, int w, int h, COLORREF colour) {
+  Ink ink;
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      if (p.At(x, y) != colour) continue;
+      ++ink.count;
+      ink.bottom = y;
+    }
+  }
+  return ink;
+}
+
+// The caption is drawn in the font's colour and style: each style changes the drawn text the way it
+// should, and the colour is the only ink colour of the text.
+TEST_F(JetTest, CaptionTakesTheFontsStyleAndColour) {
+  auto* b = new TJetButton(form_.get(), form_.get(), "btnJet");
+  TBitmap up;
+  Picture(up, kWhite, 120, 40, kMagenta, 1);
+  b->SetBitmapUp(up);
+  b->SetCaption("Gate");
+  b->Font().SetSize(14);
+  const COLORREF text = GetSysColor(COLOR_WINDOWTEXT);
+  const Ink plain = InkOf(*Paint(*b), 120, 40, text);
+  ASSERT_GT(plain.count, 0);
+
+  b->Font().SetColor(kGreen);
+  const auto green = Paint(*b);
+  EXPECT_EQ(InkOf(*green, 120, 40, text).count, 0);
+  EXPECT_EQ(InkOf(*green, 120, 40, kGreen).count, plain.count);
+  b->Font().SetColor(0x80000000 | COLOR_WINDOWTEXT);
+
+  b->Font().SetStyle(fsBold);
+  EXPECT_GT(InkOf(*Paint(*b), 120, 40, text).count, plain.count * 5 / 4) << "bold is heavier";
+  b->Font().SetStyle(fsUnderline);
+  const Ink underlined = InkOf(*Paint(*b), 120, 40, text);
+  EXPECT_GT(underlined.bottom, plain.bottom) << "a line under the text";
+  b->Font().SetStyle(fsStrikeOut);
+  EXPECT_GT(InkOf(*Paint(*b), 120, 40, text).count, plain.count) << "a line through the text";
+  b->Font().SetStyle(fsItalic);
+  const auto italic = Paint(*b);
+  b->Font().SetStyle(0);
+  EXPECT_GE(Difference(*italic, *Paint(*b), 120, 40).left, 0) << "slanted";
+
+  // The check box draws its caption the same way.
+  auto* c = new TJetCheckbox(form_.get(), form_.get(), "chkJet");
+  c->SetBitmapUnchecked(up);
+  c->SetCaption("Gate");
+  c->Font().SetSize(14);
+  c->Font().SetColor(kGreen);
+  c->Font().SetStyle(fsBold);
+  EXPECT_GT(InkOf(*Paint(*c), 120, 40, kGreen).count, plain.count * 5 / 4);
 }
 
 TEST_F(JetTest, LongCaptionIsDrawnAsItsFirst255Characters) {

@@ -29,7 +29,8 @@ exe=$build/win64/tests/corvane/control/corvane_demo_host.exe
 prefix=$build/wineprefix
 "$here/scripts/wineprefix" "$prefix" >/dev/null
 if [ "$headless" = 0 ]; then
-  if [ ! -f "$prefix-x11/.camtools-ready" ]; then
+  # A copy made from an older prefix (its marker differs) is made again, with the newer fonts.
+  if ! cmp -s "$prefix/.camtools-ready" "$prefix-x11/.camtools-ready"; then
     rm -rf "$prefix-x11"
     cp -a "$prefix" "$prefix-x11"
     sed -i 's/^"Graphics"="[a-z0-9,]*"$/"Graphics"="x11"/' "$prefix-x11/user.reg"

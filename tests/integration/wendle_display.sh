@@ -7,14 +7,22 @@
 #     Python's own GB2312 codec, and the name edit shows the camera's Chinese name: each text is
 #     drawn for comparison by wendle_text_probe in the edition's font (which must have every glyph)
 #     and found, pixel for pixel, where the program shows it; and the name reaches the list.
-# The pictures are left in SCREENSHOT_DIR as wendle_display_en.png and wendle_display_cn.png.
-# Usage: wendle_display.sh SCRIPTED_EN SCRIPTED_CN TEXT_PROBE [SCREENSHOT_DIR]
+#   - the Chinese edition's real dialogs, shown by the system (no test hook answers them): the
+#     firmware file dialog of an upgrade and the error box that follows its cancelling. Each is found
+#     on the display (wendle_dialog_probe), read back and closed; its text (the file type, the
+#     message) must show pixel for pixel as the probe draws it in the dialog's font, and the probe's
+#     missing-glyph box (a code point no font has) must not show in it: without a font linked to
+#     the dialog font the Chinese characters are drawn as such boxes.
+# The pictures are left in SCREENSHOT_DIR as wendle_display_en.png, wendle_display_cn.png,
+# wendle_file_dialog_cn.png and wendle_error_box_cn.png.
+# Usage: wendle_display.sh SCRIPTED_EN SCRIPTED_CN TEXT_PROBE DIALOG_PROBE [SCREENSHOT_DIR]
 set -euo pipefail
 here=$(cd "$(dirname "$0")/../.." && pwd)
 scripted_en=$1
 scripted_cn=$2
 probe=$3
-shots=${4:-$PWD/screenshots}
+dialog_probe=$4
+shots=${5:-$PWD/screenshots}
 
 if [ -z "${NETNS_PC:-}" ]; then
   [ "$(id -u)" -eq 0 ] || { echo "wendle_display: needs root (network namespaces); skipping" >&2; exit 77; }
@@ -53,6 +61,23 @@ inpc() {
 
 pixel() { convert "$1" -format "%[pixel:p{$2,$3}]" info:; }
 
+# draw_and_find AREA NAME FACE CHARSET POINTS TEXT: the probe draws TEXT in that font on the area's
+# commonest colour (the text's background) as $work/NAME.ref.png. Sets probe_status (4: the font
+# lacks a glyph) and found: the number of differing pixels where the drawing fits the area best
+# (compare prints a message instead when nothing comes close).
+draw_and_find() {
+  local area=$1 name=$2 face=$3 charset=$4 points=$5 text=$6 background
+  background=$(convert "$area" -format %c histogram:info:- | sort -rn |
+               sed -n '1s/.*#\([0-9A-Fa-f]\{6\}\).*/\1/p')
+  set +e
+  inpc wine "$probe" "Z:$work/$name.ref.bmp" "$face" "$charset" "$points" "$background" "$text" 2>"$work/$name.probe"
+  probe_status=$?
+  set -e
+  convert "$work/$name.ref.bmp" "$work/$name.ref.png" ||
+    fail "the probe drew no '$text' ($(cat "$work/$name.probe"))"
+  found=$(compare -metric AE -subimage-search "$area" "$work/$name.ref.png" null: 2>&1) || true
+}
+
 # run EDITION EXE: the program for a few ticks; the display is read once its layout is written.
 run() {
   local edition=$1 exe=$2 layout=$work/layout_$1.txt
@@ -86,16 +111,23 @@ check_backgrounds() {
   echo "$edition: every group box shows the form's background $form_colour"
 }
 
+# No window manager runs on this display: Wine draws the frames and captions itself. Every Wine
+# process of the session, the desktop's too, must start with that setting: the server is restarted.
+inpc wine reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f >/dev/null 2>&1 ||
+  fail "the prefix's window frames could not be set"
+inpc wineserver -k >/dev/null 2>&1 || true
+inpc setsid nohup wineserver -p >/dev/null 2>&1 </dev/null &
+inpc wine cmd /c exit >/dev/null 2>&1 </dev/null || true
 run en "$scripted_en"
 check_backgrounds en
 run cn "$scripted_cn"
 check_backgrounds cn
 
-# The Chinese edition's texts as its table has them: labels of the adapter box, the tabs, and the
-# camera's name in the name edit.
+# The Chinese edition's texts as its table has them, decoded here with Python's own GB2312 codec:
+# labels of the adapter box, the tabs, and the camera's name in the name edit.
 table=$here/wendle/lang/StrResource_cn.ini
-caption() {
-  python3 - "$table" "$1" <<'PY'
+table_value() {
+  python3 - "$table" "$1" "$2" <<'PY'
 import sys
 text = open(sys.argv[1], "rb").read().decode("gb2312")
 section = None
@@ -103,13 +135,14 @@ for line in text.splitlines():
     line = line.strip()
     if line.startswith("[") and line.endswith("]"):
         section = line[1:-1].lower()
-    elif section == "form_frmmain" and "=" in line:
+    elif section == sys.argv[2].lower() and "=" in line:
         key, value = line.split("=", 1)
-        if key.strip().lower() == sys.argv[2].lower() + ".caption":
+        if key.strip().lower() == sys.argv[3].lower():
             print(value.strip())
             break
 PY
 }
+caption() { table_value form_frmmain "$1.caption"; }
 picture=$shots/wendle_display_cn.png
 face=$(printf '\xe5\xae\x8b\xe4\xbd\x93')  # SimSun, the Chinese edition's font, size 9, GB2312 charset
 checked=0
@@ -118,18 +151,8 @@ for item in lblCard Label7 Label9 Label10 Label12 tabGeneral tabOther edName; do
   case "$text" in *[![:ascii:]]*) ;; *) fail "the expected text of $item is not Chinese: $text" ;; esac
   read -r _ _ x y w h < <(grep "^text $item " "$work/layout_cn.txt") || fail "no layout line for $item"
   convert "$picture" -crop "${w}x${h}+${x}+${y}" +repage "$work/$item.png"
-  # The text's background is the commonest colour where it is drawn.
-  background=$(convert "$work/$item.png" -format %c histogram:info:- | sort -rn |
-               sed -n '1s/.*#\([0-9A-Fa-f]\{6\}\).*/\1/p')
-  set +e
-  inpc wine "$probe" "Z:$work/$item.ref.bmp" "$face" 134 9 "$background" "$text" 2>"$work/$item.probe"
-  probe_status=$?
-  set -e
+  draw_and_find "$work/$item.png" "$item" "$face" 134 9 "$text"
   [ "$probe_status" = 0 ] || fail "the reference font cannot draw '$text' ($(cat "$work/$item.probe"))"
-  convert "$work/$item.ref.bmp" "$work/$item.ref.png"
-  # The number of differing pixels where the reference fits best (compare gives up with a message
-  # instead when nothing comes close).
-  found=$(compare -metric AE -subimage-search "$work/$item.png" "$work/$item.ref.png" null: 2>&1) || true
   [ "${found%% *}" = 0 ] || fail "$item does not show '$text' on the display (compare: $found)"
   checked=$((checked + 1))
 done
@@ -142,4 +165,52 @@ rows = open(sys.argv[1], "rb").read().split(b"\n")
 names = [r.split(b"\t")[1].decode("gb2312", "replace") for r in rows if r.count(b"\t") == 3]
 assert sys.argv[2] in names, names
 PY
-echo "wendle_display: passed; pictures in $shots/wendle_display_en.png and wendle_display_cn.png"
+# The Chinese edition's real dialogs: the camera is upgraded with no file given, so the system's file
+# dialog shows; it is cancelled, and the upgrade dialog's error box about the file shows.
+inpc env NETNS_SUBNETS="$NETNS_SUBNETS" WENDLE_TEST_UPGRADES="4,CAMZH0000001,system,secret," \
+  WENDLE_TEST_QUIT_TICK=6 timeout 150 wine "$scripted_cn" >"$work/wendle_dialogs.out" 2>&1 &
+dialogs_pid=$!
+missing=$(printf '\xcd\xb8')  # U+0378: no font has it, so the probe draws it as the missing-glyph box
+
+# read_dialog KIND NAME TEXT FACE CHARSET POINTS [CAPTION]: the dialog of that kind is found on the
+# display, pictured as SCREENSHOT_DIR/wendle_NAME_cn.png and closed; its text must be TEXT, shown as
+# the probe draws it in that font, with no missing-glyph box in it. Its caption must be CAPTION, and
+# the caption font must draw it without boxes (white on a shaded bar, it is not searched for).
+read_dialog() {
+  local kind=$1 name=$2 text=$3 face=$4 charset=$5 points=$6 caption=${7:-} x y w h says text_status
+  inpc wine "$dialog_probe" "$kind" 2>&1 | tr -d '\r' >"$work/$name.where" ||
+    fail "$name: no dialog showed ($(cat "$work/$name.where"); $(cat "$work/wendle_dialogs.out"))"
+  sleep 1
+  import -window root "$work/root_$name.png"
+  inpc wine "$dialog_probe" "$kind" close >"$work/$name.close" 2>&1 ||
+    fail "$name: the dialog could not be closed ($(cat "$work/$name.close"))"
+  says=$(sed -n 's/^says //p' "$work/$name.where")
+  [ "$says" = "$text" ] || fail "$name: the dialog says '$says', not '$text'"
+  read -r _ x y w h < <(grep '^window ' "$work/$name.where")
+  mkdir -p "$shots"
+  convert "$work/root_$name.png" -crop "${w}x${h}+${x}+${y}" +repage "$shots/wendle_${name}_cn.png"
+  read -r _ x y w h < <(grep '^text ' "$work/$name.where")
+  convert "$work/root_$name.png" -crop "${w}x${h}+${x}+${y}" +repage "$work/$name.png"
+  draw_and_find "$work/$name.png" "$name" "$face" "$charset" "$points" "$text"
+  text_status=$probe_status
+  [ "${found%% *}" = 0 ] || fail "$name: '$text' does not show as its font draws it (compare: $found)"
+  draw_and_find "$work/$name.png" "${name}_missing" "$face" "$charset" "$points" "$missing"
+  [ "$probe_status" = 4 ] || fail "$name: the probe's font has a glyph for U+0378 ($(cat "$work/${name}_missing.probe"))"
+  [ "${found%% *}" != 0 ] || fail "$name: '$text' shows as missing-glyph boxes"
+  [ "$text_status" = 0 ] || fail "$name: the dialog's font draws boxes for '$text' ($(cat "$work/$name.probe"))"
+  if [ -n "$caption" ]; then
+    says=$(sed -n 's/^caption //p' "$work/$name.where")
+    [ "$says" = "$caption" ] || fail "$name: the dialog's caption is '$says', not '$caption'"
+    inpc wine "$probe" "Z:$work/${name}_caption.bmp" "*caption" 0 0 ffffff "$caption" 2>"$work/${name}_caption.probe" ||
+      fail "$name: the caption font draws boxes for '$caption' ($(cat "$work/${name}_caption.probe"))"
+  fi
+  echo "cn: the $name shows '$text' readable"
+}
+
+filter=$(table_value form_frmupgradesoft OpenDialog1.Filter)
+read_dialog file file_dialog "${filter%%|*}" "MS Shell Dlg" 1 8
+read_dialog message error_box "$(table_value strres IDS_ERRFILE)" "*message" 0 0 "$(table_value strres IDS_ERROR)"
+wait "$dialogs_pid" || fail "the Wendle of the dialogs ended with $? ($(cat "$work/wendle_dialogs.out"))"
+if grep -q "Unhandled" "$work/wendle_dialogs.out"; then fail "Wendle crashed"; fi
+echo "wendle_display: passed; pictures in $shots: wendle_display_en.png, wendle_display_cn.png," \
+  "wendle_file_dialog_cn.png, wendle_error_box_cn.png"

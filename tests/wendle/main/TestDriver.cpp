@@ -196,10 +196,13 @@ void RunUpgrade(TfrmMain& form, const ScriptedUpgrade& step) {
     if (!record || record->Mac != step.mac) continue;
     form.ListView->SetSelected(item);
     form.ShowSelectedDevice();
-    SetFileDialogHook([step](TFileDialog& dialog) {
-      dialog.FileName = step.file;
-      return true;
-    });
+    // No file: the real file dialog shows, for a test that reads and closes it on the display.
+    if (!step.file.empty()) {
+      SetFileDialogHook([step](TFileDialog& dialog) {
+        dialog.FileName = step.file;
+        return true;
+      });
+    }
     SetModalHook([step](TForm& dialog) {
       if (auto* password = static_cast<TEdit*>(dialog.FindComponent("edPwd"))) {
         password->SetText(step.password);

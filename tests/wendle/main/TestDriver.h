@@ -27,7 +27,8 @@
 //   WENDLE_TEST_UPGRADES=steps    upgrades, "TICK,MAC,KIND,PASSWORD,FILE" separated by ";": at the
 //                                 tick that device is selected and Upgrade pressed; the account
 //                                 dialog gets the password, and the file goes to the upgrade
-//                                 dialog (KIND "system" or "web") or to the flash's file dialog
+//                                 dialog (KIND "system" or "web") or to the flash's file dialog;
+//                                 an empty FILE leaves the real file dialog on the screen
 #include <string>
 
 #include "wendle/main/Main.h"

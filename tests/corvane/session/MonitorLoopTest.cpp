@@ -15,6 +15,7 @@
 #include "corvane/session/LoginExchange.h"
 #include "corvane/session/MonitorLoop.h"
 #include "tests/corvane/session/FakeCamera.h"
+#include "tests/corvane/session/UnansweredListener.h"
 
 namespace corvane::test {
 namespace {
@@ -161,6 +162,25 @@ TEST(MonitorLoop, ConnectRefusedEndsBeforeLogin) {
   ASSERT_TRUE(session.WaitEnded(5000));
   ASSERT_EQ(h.Posts().size(), 1u);
   EXPECT_EQ(h.Posts()[0].Text(), "window 1025 -1 0");
+}
+
+TEST(MonitorLoop, AConnectWithoutAnswerFailsAtTheTenSecondBound) {
+  UnansweredListener silent;
+  ASSERT_TRUE(silent.Ready());
+  Harness h;
+  MonitorSettings settings;  // the session's own connect bound
+  settings.address = loopback::LoopbackAddressNet();
+  settings.port = loopback::PortNet(silent.Port());
+  settings.credentials.Set("admin", "pw");
+  const auto start = steady_clock::now();
+  std::thread thread([&] { RunMonitorSession(std::move(settings), h, h, SystemTicks()); });
+  const bool ended = h.WaitFor("window 1025 -1 0", 30000);
+  const auto elapsed = steady_clock::now() - start;
+  if (!ended) h.Quit();
+  thread.join();
+  EXPECT_TRUE(ended);
+  EXPECT_GE(duration_cast<milliseconds>(elapsed).count(), 9900);  // not given up before the bound
+  EXPECT_EQ(h.Posts().size(), 1u);
 }
 
 TEST(MonitorLoop, LoginOutcomes) {

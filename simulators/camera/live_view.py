@@ -28,7 +28,7 @@ VIDEO_START, VIDEO_START_REPLY, VIDEO_STOP, VIDEO_RATE = 4, 5, 6, 7
 AUDIO_START, AUDIO_START_REPLY, AUDIO_STOP = 8, 9, 10
 TALK_START, TALK_START_REPLY, TALK_STOP = 11, 12, 13
 GET_IMAGE_PARAMS, IMAGE_PARAMS, IMAGE_PARAM_CHANGED, SET_IMAGE_PARAM = 16, 17, 18, 19
-ALARM, KEEPALIVE = 25, 255
+ALARM, OTHER_DEVICES, KEEPALIVE = 25, 28, 255
 # Data link commands.
 CONNECT, VIDEO_FRAME, AUDIO_FRAME, TALK_FRAME = 0, 1, 2, 3
 
@@ -102,6 +102,46 @@ def make_jpegs(width, height, count, folder):
             with open(os.path.join(folder, "frame%03d.jpg" % n), "wb") as f:
                 f.write(jpeg)
     return frames
+
+
+# ----------------------------------------------------------------------------- notices
+
+def field(value, width):
+    data = value.encode("latin-1")[:width - 1]
+    return data + b"\0" * (width - len(data))
+
+
+# The other-devices table a camera reports: nine records of 128 bytes, one of them in use.
+OTHER_DEVICE_INDEX = 2
+OTHER_DEVICE = ("CAM000000009", "Porch", "10.0.0.9", 8081, "viewer", "porchpw", 1)
+
+
+def other_devices_table():
+    table = b""
+    for i in range(9):
+        if i == OTHER_DEVICE_INDEX:
+            msid, alias, host, port, user, pwd, mode = OTHER_DEVICE
+            table += (field(msid, 13) + field(alias, 21) + field(host, 65) + struct.pack("<H", port) +
+                      field(user, 13) + field(pwd, 13) + struct.pack("B", mode))
+        else:
+            table += bytes(128)
+    return table
+
+
+def parse_notices(text):
+    """'alarm:CODE', 'image:INDEX:VALUE' and 'others', comma-separated, into (command, payload)."""
+    notices = []
+    for item in filter(None, text.split(",")):
+        kind, *values = item.split(":")
+        if kind == "alarm":
+            notices.append((ALARM, struct.pack("<BHHHH", int(values[0]), 0x0101, 0x0202, 0x0303, 0x0404)))
+        elif kind == "image":
+            notices.append((IMAGE_PARAM_CHANGED, bytes([int(values[0]), int(values[1])])))
+        elif kind == "others":
+            notices.append((OTHER_DEVICES, other_devices_table()))
+        else:
+            raise ValueError("unknown notice " + item)
+    return notices
 
 
 # ----------------------------------------------------------------------------- sessions
@@ -193,6 +233,9 @@ class ControlSession:
             self.send(KEEPALIVE)  # keeps the control's silence clock from running out
         elif command == GET_IMAGE_PARAMS:
             self.send(IMAGE_PARAMS, bytes(self.image))
+            # Notices the camera sends of its own, after the values it was asked for.
+            for notice, payload in self.args.notices:
+                self.send(notice, payload)
         elif command == SET_IMAGE_PARAM and len(payload) >= 2:
             if payload[0] < 6:
                 self.image[payload[0]] = payload[1]
@@ -308,6 +351,8 @@ def add_arguments(p):
     g.add_argument("--jump-every", type=int, default=0)
     g.add_argument("--live-record", help="file that receives the control packets and talk-back frames")
     g.add_argument("--live-misbehave", choices=MISBEHAVIOURS, default="none")
+    g.add_argument("--notices", type=parse_notices, default=[],
+                   help="sent after the image values: alarm:CODE, image:INDEX:VALUE, others (comma-separated)")
 
 
 def start(args):

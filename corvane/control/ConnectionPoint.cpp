@@ -3,6 +3,8 @@
 
 #include <olectl.h>
 
+#include "corvane/control/Module.h"
+
 namespace corvane {
 
 ConnectionPoint::~ConnectionPoint() { DisconnectAll(); }
@@ -84,15 +86,18 @@ HRESULT ConnectionPoint::Unadvise(DWORD cookie) {
 
 namespace {
 
-// A snapshot of the connections when the enumerator was made; each sink is held by it.
+// A snapshot of the connections when the enumerator was made; each sink is held by it. The host
+// may keep it after the control is gone, so it holds the module like the control does.
 class ConnectionEnumerator final : public IEnumConnections {
  public:
   explicit ConnectionEnumerator(std::vector<CONNECTDATA> connections, std::size_t position = 0)
       : connections_(std::move(connections)), position_(position) {
+    ModuleAddRef();
     for (CONNECTDATA& c : connections_) c.pUnk->AddRef();
   }
   ~ConnectionEnumerator() {
     for (CONNECTDATA& c : connections_) c.pUnk->Release();
+    ModuleRelease();
   }
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {

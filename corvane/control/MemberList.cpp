@@ -1,11 +1,15 @@
 // Writes the control's members as the type library declares them, one line each, for the
 // README: the dispatch interface's properties and methods, then the event interface's events.
+// The type library declares every property settable; the properties whose set the control refuses
+// are marked read-only from the control's member table.
 // Usage: corvane_member_list OCX OUTPUT   (Unix paths are taken as drive Z: under Wine)
 #include <windows.h>
 #include <oleauto.h>
 
 #include <cstdio>
 #include <string>
+
+#include "corvane/control/MemberTable.h"
 
 namespace {
 
@@ -46,8 +50,10 @@ void WriteInterface(ITypeInfo* info, FILE* out, bool events) {
   for (WORD i = 0; i < attr->cVars; ++i) {
     VARDESC* var = nullptr;
     if (FAILED(info->GetVarDesc(i, &var))) continue;
-    std::fprintf(out, "- %ld `%s` property, %s\n", static_cast<long>(var->memid), NameOf(info, var->memid).c_str(),
-                 TypeName(var->elemdescVar.tdesc.vt));
+    const corvane::MemberInfo* member = corvane::FindMember(static_cast<int>(var->memid));
+    const bool readOnly = member && member->kind == corvane::MemberKind::ReadOnlyProperty;
+    std::fprintf(out, "- %ld `%s` %sproperty, %s\n", static_cast<long>(var->memid), NameOf(info, var->memid).c_str(),
+                 readOnly ? "read-only " : "", TypeName(var->elemdescVar.tdesc.vt));
     info->ReleaseVarDesc(var);
   }
   for (WORD i = 0; i < attr->cFuncs; ++i) {

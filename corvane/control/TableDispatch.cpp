@@ -3,19 +3,28 @@
 // the local ANSI code page at this boundary.
 #include <olectl.h>
 
+#include "corvane/control/ArgumentWipe.h"
 #include "corvane/control/CorvaneCtrl.h"
 #include "corvane/control/CorvaneIds.h"
+#include "corvane/session/LoginCredentials.h"
 
 namespace corvane {
 
 namespace {
 
-std::string ToAnsi(BSTR text) {
-  if (!text) return {};
+// Converts into `out` in place, so that no moved-from copy of the text is left behind.
+void ToAnsiInto(BSTR text, std::string& out) {
+  out.clear();
+  if (!text) return;
   const int length = static_cast<int>(SysStringLen(text));
   const int n = WideCharToMultiByte(CP_ACP, 0, text, length, nullptr, 0, nullptr, nullptr);
-  std::string out(static_cast<std::size_t>(n), '\0');
+  out.resize(static_cast<std::size_t>(n > 0 ? n : 0));
   if (n > 0) WideCharToMultiByte(CP_ACP, 0, text, length, &out[0], n, nullptr, nullptr);
+}
+
+std::string ToAnsi(BSTR text) {
+  std::string out;
+  ToAnsiInto(text, out);
   return out;
 }
 
@@ -47,7 +56,13 @@ HRESULT ToAutoValue(const VARIANT& source, AutoType type, AutoValue& out) {
     case AutoType::Short: out = AutoValue::Short(V_I2(&value)); break;
     case AutoType::Long: out = AutoValue::Long(V_I4(&value)); break;
     case AutoType::Bool: out = AutoValue::Bool(V_BOOL(&value) != VARIANT_FALSE); break;
-    case AutoType::String: out = AutoValue::String(ToAnsi(V_BSTR(&value))); break;
+    case AutoType::String:
+      out.type = AutoType::String;
+      out.number = 0;
+      ToAnsiInto(V_BSTR(&value), out.text);
+      // The converted copy may hold a camera account: wiped before it is freed.
+      if (V_BSTR(&value)) WipeBytes(V_BSTR(&value), SysStringByteLen(V_BSTR(&value)));
+      break;
     case AutoType::Void: break;
   }
   VariantClear(&value);
@@ -136,6 +151,10 @@ HRESULT CCorvaneCtrl::Invoke(DISPID dispid, REFIID riid, LCID, WORD flags, DISPP
   }
 
   std::vector<AutoValue> args(wanted);
+  struct WipeOnExit {
+    std::vector<AutoValue>& args;
+    ~WipeOnExit() { WipeTextArguments(args); }
+  } wipe{args};
   for (std::size_t i = 0; i < wanted; ++i) {
     const AutoType type = put ? member->type : member->params[i];
     if (!slots[i]) return DISP_E_PARAMNOTOPTIONAL;

@@ -104,6 +104,46 @@ def make_jpegs(width, height, count, folder):
     return frames
 
 
+# ----------------------------------------------------------------------------- notices
+
+def field(value, width):
+    data = value.encode("latin-1")[:width - 1]
+    return data + b"\0" * (width - len(data))
+
+
+# The other-devices table a camera reports: nine records of 128 bytes, one of them in use.
+OTHER_DEVICE_INDEX = 2
+OTHER_DEVICE = ("CAM000000009", "Porch", "10.0.0.9", 8081, "viewer", "porchpw", 1)
+
+
+def other_devices_table():
+    table = b""
+    for i in range(9):
+        if i == OTHER_DEVICE_INDEX:
+            msid, alias, host, port, user, pwd, mode = OTHER_DEVICE
+            table += (field(msid, 13) + field(alias, 21) + field(host, 65) + struct.pack("<H", port) +
+                      field(user, 13) + field(pwd, 13) + struct.pack("B", mode))
+        else:
+            table += bytes(128)
+    return table
+
+
+def parse_notices(text):
+    """'alarm:CODE', 'image:INDEX:VALUE' and 'others', comma-separated, into (command, payload)."""
+    notices = []
+    for item in filter(None, text.split(",")):
+        kind, *values = item.split(":")
+        if kind == "alarm":
+            notices.append((ALARM, struct.pack("<BHHHH", int(values[0]), 0x0101, 0x0202, 0x0303, 0x0404)))
+        elif kind == "image":
+            notices.append((IMAGE_PARAM_CHANGED, bytes([int(values[0]), int(values[1])])))
+        elif kind == "others":
+            notices.append((OTHER_DEVICES, other_devices_table()))
+        else:
+            raise ValueError("unknown notice " + item)
+    return notices
+
+
 # ----------------------------------------------------------------------------- sessions
 
 _sessions = {}  # connection id -> ControlSession
@@ -212,6 +252,9 @@ class ControlSession:
             self.send(KEEPALIVE)  # keeps the control's silence clock from running out
         elif command == GET_IMAGE_PARAMS:
             self.send(IMAGE_PARAMS, bytes(self.image))
+            # Notices the camera sends of its own, after the values it was asked for.
+            for notice, payload in self.args.notices:
+                self.send(notice, payload)
         elif command == SET_IMAGE_PARAM and len(payload) >= 2:
             if payload[0] < 6:
                 self.image[payload[0]] = payload[1]
@@ -355,6 +398,8 @@ def add_arguments(p):
     g.add_argument("--video-limit", type=int, default=0, help="pictures sent in all, then no more")
     g.add_argument("--live-record", help="file that receives the control packets and talk-back frames")
     g.add_argument("--live-misbehave", choices=MISBEHAVIOURS, default="none")
+    g.add_argument("--notices", type=parse_notices, default=[],
+                   help="sent after the image values: alarm:CODE, image:INDEX:VALUE, others (comma-separated)")
 
 
 def start(args):

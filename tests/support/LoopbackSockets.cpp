@@ -49,13 +49,13 @@ bool TcpPair(CodecSocket* client, CodecSocket* server) {
   return true;
 }
 
-CodecSocket TcpListener(std::uint16_t* portHost) {
+CodecSocket TcpListener(std::uint16_t* portHost, int backlog) {
   CodecSocket listener = static_cast<CodecSocket>(socket(AF_INET, SOCK_STREAM, 0));
   if (listener == kInvalid) return kInvalid;
   sockaddr_in a = LoopbackAddress(0);
   SockLen len = sizeof a;
   if (bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
-      getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len) != 0 || listen(listener, 4) != 0) {
+      getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len) != 0 || listen(listener, backlog) != 0) {
     Close(listener);
     return kInvalid;
   }

@@ -11,7 +11,7 @@ constexpr CodecSocket kInvalid = static_cast<CodecSocket>(-1);
 // A connected TCP pair over 127.0.0.1. Returns false when it cannot be made.
 bool TcpPair(CodecSocket* client, CodecSocket* server);
 // A TCP listener on 127.0.0.1 at a free port; *portHost receives the port. kInvalid on failure.
-CodecSocket TcpListener(std::uint16_t* portHost);
+CodecSocket TcpListener(std::uint16_t* portHost, int backlog = 4);
 // Accepts one connection within timeoutMs; kInvalid when none came.
 CodecSocket Accept(CodecSocket listener, std::uint32_t timeoutMs);
 // A loopback port that nothing listens on (a listener's port after it closed).

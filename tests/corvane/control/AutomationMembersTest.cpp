@@ -2,9 +2,11 @@
 // no camera connected, argument and state checks, and the block-field conversions.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <set>
 
 #include "corvane/control/CorvaneCore.h"
+#include "corvane/core/BlockLayout.h"
 #include "corvane/control/RegistrationSequence.h"
 #include "tests/corvane/control/FakeControlHost.h"
 #include "tests/corvane/control/MemberCalls.h"
@@ -341,6 +343,56 @@ TEST(Tables, SetManagementParamsValidation) {
   good();
   Call(core, "SetUserName", {V::Short(1), V::String("Admin")});
   EXPECT_EQ(Call(core, "SetManagementParams"), V::Short(0));
+}
+
+// The user table as SetManagementParams reads it: the bytes as a camera may have sent them, with
+// privileges the setters refuse and names that fill their whole 13-byte field.
+TEST(Tables, SetManagementParamsUserTableRules) {
+  struct User {
+    std::string name;  // up to 13 bytes; 13 leave no NUL in the field
+    std::string password;
+    std::uint8_t privilege;
+  };
+  struct Case {
+    const char* what;
+    std::vector<User> users;  // entries 0, 1, ...; the rest stay empty with privilege 0
+    std::int16_t result;
+  };
+  const std::string full = "ABCDEFGHIJKLM";  // 13 bytes
+  const Case cases[] = {
+      {"one named top user", {{"admin", "pw", 2}}, 0},
+      {"named users only at privileges 0 and 1", {{"admin", "pw", 1}, {"guest", "", 0}}, -9},
+      {"no named user at all", {}, -9},
+      {"a top privilege on an unnamed entry does not count", {{"", "", 2}, {"guest", "", 1}}, -9},
+      {"the top user may come after others", {{"guest", "", 0}, {"viewer", "", 1}, {"admin", "", 2}}, 0},
+      {"privilege 3 on a named entry", {{"admin", "pw", 2}, {"op", "", 3}}, -9},
+      {"privilege 3 on an unused entry", {{"admin", "pw", 2}, {"", "", 3}}, -9},
+      {"privilege 255 on an entry before the top user", {{"", "", 255}, {"admin", "pw", 2}}, -9},
+      {"13-byte names that differ only in the password field behind them",
+       {{full, "one", 2}, {full, "two", 1}}, -9},
+      {"a 13-byte name and its first 12 bytes are two names", {{full, "one", 2}, {full.substr(0, 12), "one", 1}}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeControlHost host;
+    CorvaneCore core(host);
+    core.State().ManagementStatus = 2;
+    Put(core, "IP", V::String("0.0.0.0"));  // no address rules
+    Put(core, "CameraPort", V::Short(80));
+    Put(core, "CommBaud", V::Long(9));
+    std::uint8_t* block = core.State().ManagementParams.bytes.data();
+    for (std::size_t i = 0; i < c.users.size(); ++i) {
+      const int index = static_cast<int>(i);
+      const BlockField& name = FieldOf(BlockKind::Management, "UserName", index);
+      const BlockField& password = FieldOf(BlockKind::Management, "UserPwd", index);
+      ASSERT_LE(c.users[i].name.size(), name.width);
+      std::memcpy(block + name.offset, c.users[i].name.data(), c.users[i].name.size());
+      ASSERT_TRUE(WriteFieldText(password, block, c.users[i].password));
+      ASSERT_TRUE(WriteFieldNumber(FieldOf(BlockKind::Management, "UserPri", index), block, c.users[i].privilege));
+    }
+    EXPECT_EQ(Call(core, "SetManagementParams"), V::Short(c.result));
+    EXPECT_EQ(host.posts.size(), c.result == 0 ? 1u : 0u);
+  }
 }
 
 TEST(Registration, StopsAtFirstFailingStepWithItsCode) {

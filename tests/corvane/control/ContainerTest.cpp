@@ -486,6 +486,53 @@ TEST_F(Container, CancelledDialogsReturnCancelled) {
   VariantClear(&path);
 }
 
+TEST_F(Container, DialogsAreOwnedByTheControlsWindow) {
+  // Audio on and a management session, so that the recording and upgrade methods reach their
+  // dialogs. A dialog owned by a child window belongs to that window's top-level window, which it
+  // disables while it is open.
+  PostFromWorker({Msg(1025, 0, 1), Msg(1030, 0), Msg(1035, 0)});
+  ASSERT_TRUE(TestContainer::PumpUntil([&] { return container.Events().size() >= 3; }));
+  HWND top = GetAncestor(container.ControlWindow(), GA_ROOT);
+  ASSERT_EQ(top, container.HostWindow());
+  for (const wchar_t* method :
+       {L"StartRecord", L"UpgradeSysWare", L"UpgradeAppWare", L"SetRecordPath", L"SetAlarmRecordPath"}) {
+    const std::string name(method, method + wcslen(method));
+    DialogCanceller canceller;
+    EXPECT_EQ(CallShort(method), -5) << name;
+    ASSERT_TRUE(canceller.Found()) << name;
+    EXPECT_EQ(canceller.Owner(), top) << name;
+    EXPECT_TRUE(canceller.OwnerDisabled()) << name;
+    EXPECT_TRUE(IsWindowEnabled(top)) << name << ": given back when the dialog closed";
+  }
+}
+
+TEST_F(Container, ASiteThatRefusesInPlaceActivationIsLeftWithoutWindowOrWorkers) {
+  const std::set<DWORD> before = ThreadsOfThisProcess();
+  TestContainer other;
+  other.Site().inPlaceActivateAnswer = E_ACCESSDENIED;
+  EXPECT_EQ(other.Create(L"CORVANE.CorvaneCtrl.1", kDiidDCorvaneEvents), E_ACCESSDENIED);
+  EXPECT_EQ(other.Site().inPlaceActivations, 1);
+  HWND refused = other.Site().windowAtInPlaceActivation;
+  EXPECT_NE(refused, nullptr);  // the site was told once the window existed
+  EXPECT_FALSE(IsWindow(refused));
+  EXPECT_EQ(other.ControlWindow(), nullptr);
+  EXPECT_EQ(FindWindowExW(other.HostWindow(), nullptr, L"CorvaneControlWindow", nullptr), nullptr);
+  // The window's media and audio threads went with it.
+  for (DWORD id : NewThreads(before)) EXPECT_TRUE(ThreadHasEnded(id)) << "thread " << id << " still runs";
+  // Without a window the control answers as one that was never activated.
+  VARIANT result;
+  ASSERT_EQ(other.Call(L"MonitorConnect", {TextArg(L"127.0.0.1"), ShortArg(1), TextArg(L"a"), TextArg(L"b")}, &result),
+            S_OK);
+  EXPECT_EQ(V_I2(&result), -11);
+  EXPECT_EQ(other.GetNumber(L"MonitorStatus"), 0);
+  // A later activation that the site accepts works.
+  other.Site().inPlaceActivateAnswer = S_OK;
+  EXPECT_EQ(other.DoVerb(OLEIVERB_INPLACEACTIVATE), S_OK);
+  EXPECT_EQ(other.Site().inPlaceActivations, 2);
+  EXPECT_NE(other.ControlWindow(), nullptr);
+  EXPECT_EQ(GetParent(other.ControlWindow()), other.HostWindow());
+}
+
 TEST_F(Container, PersistsOnlyItsVersionAndExtent) {
   IPersistStreamInit* persist = nullptr;
   ASSERT_EQ(container.Object()->QueryInterface(IID_IPersistStreamInit, reinterpret_cast<void**>(&persist)), S_OK);

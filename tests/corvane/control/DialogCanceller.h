@@ -21,6 +21,8 @@ class DialogCanceller {
               wchar_t title[256] = {};
               GetWindowTextW(dialog, title, 256);
               title_ = title;
+              owner_ = GetWindow(dialog, GW_OWNER);
+              ownerDisabled_ = owner_ && !IsWindowEnabled(owner_);
               PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
               found_ = true;
               return;
@@ -32,10 +34,15 @@ class DialogCanceller {
   bool Found() const { return found_; }
   // The dialog's caption (read once Found() holds).
   std::wstring Title() const { return found_ ? title_ : std::wstring(); }
+  // The dialog's owner window, and whether the dialog had disabled it (read once Found() holds).
+  HWND Owner() const { return found_ ? owner_ : nullptr; }
+  bool OwnerDisabled() const { return found_ && ownerDisabled_; }
 
  private:
   std::atomic<bool> found_{false};
   std::wstring title_;
+  HWND owner_ = nullptr;
+  bool ownerDisabled_ = false;
   std::thread thread_;
 };
 

@@ -1,14 +1,15 @@
 // Corvane.ocx in the test container against simulated cameras on loopback (started by
 // tests/integration/corvane_live_view.sh, which passes their ports in the environment): the login
-// outcomes, video frames reaching the media thread, image values, decoder and serial commands,
-// camera audio played and talk-back captured (PulseAudio's null sink), a computer without sound
-// devices, a stalled camera that cannot hold up MonitorDisconnect nor the window's destruction,
+// outcomes, the camera's own notices, video frames reaching the media thread, image values, decoder
+// and serial commands, camera audio played and talk-back captured (PulseAudio's null sink), a
+// computer without sound devices, a stalled camera that cannot hold up MonitorDisconnect nor the window's destruction,
 // and the threads a session leaves behind (none).
 #include <gtest/gtest.h>
 
 #include <windows.h>
 #include <mmsystem.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -181,6 +182,65 @@ TEST_F(LiveView, LoginOutcomes) {
   EXPECT_EQ(CallShort(L"MonitorDisconnect"), 0);
   EXPECT_LT(GetTickCount64() - asked, 2000u);
   EXPECT_EQ(Await(L"OnMonitorConnectResult"), (std::vector<std::wstring>{L"s:-5", L"s:0"}));
+}
+
+TEST_F(LiveView, CameraNoticesReachTheHost) {
+  // The camera follows its image values with notices of its own: image values 1 := 200 and
+  // 5 := 1 and one of an index the control does not know; an alarm with code 1, its end, an
+  // alarm with code 7; then its other-devices table with record 2 in use.
+  ASSERT_EQ(Connect(Port("CORVANE_NOTICES_PORT")), 0);
+  ASSERT_EQ(Await(L"OnMonitorConnectResult"), (std::vector<std::wstring>{L"s:0", L"s:2"}));
+  ASSERT_TRUE(TestContainer::PumpUntil(
+      [&] {
+        const auto names = container.EventNames();
+        return std::find(names.begin(), names.end(), L"OnOtherDevicesParamsChanged") != names.end();
+      },
+      10000));
+  // Every alarm report in order, then the table; the image values were reported before them.
+  std::vector<std::wstring> notices;
+  const auto names = container.EventNames();
+  std::size_t lastValues = 0;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (names[i] == L"OnMonitorParamsChanged") lastValues = i;
+    if (names[i] == L"OnMonitorConnectResult" || names[i] == L"OnMonitorParamsChanged") continue;
+    const auto& args = container.Events()[i].args;
+    notices.push_back(names[i] + (args.empty() ? L"" : L" " + args[0]));
+  }
+  EXPECT_EQ(notices, (std::vector<std::wstring>{L"OnAlarm s:0", L"OnAlarmStopped", L"OnAlarm s:1",
+                                                L"OnOtherDevicesParamsChanged"}));
+  EXPECT_GT(lastValues, 0u);
+  EXPECT_EQ(names.at(lastValues + 1), L"OnAlarm");
+  // Each value went where its index says; the unknown index changed nothing.
+  struct Value {
+    const wchar_t* property;
+    long value;
+  };
+  for (const Value& v : {Value{L"Resolution", 8}, Value{L"Brightness", 200}, Value{L"Contrast", 128},
+                         Value{L"Saturation", 128}, Value{L"Hue", 128}, Value{L"CameraFlip", 1}})
+    EXPECT_EQ(container.GetNumber(v.property), v.value) << std::string(v.property, v.property + wcslen(v.property));
+  // The table as the camera sent it, record by record.
+  auto text = [&](const wchar_t* method, short index) {
+    VARIANT r;
+    VariantInit(&r);
+    EXPECT_EQ(container.Call(method, {ShortArg(index)}, &r), S_OK);
+    std::wstring out = V_VT(&r) == VT_BSTR && V_BSTR(&r) ? V_BSTR(&r) : L"";
+    VariantClear(&r);
+    return out;
+  };
+  EXPECT_EQ(text(L"GetOtherDeviceMsid", 2), L"CAM000000009");
+  EXPECT_EQ(text(L"GetOtherDeviceAlias", 2), L"Porch");
+  EXPECT_EQ(text(L"GetOtherDeviceHost", 2), L"10.0.0.9");
+  EXPECT_EQ(CallShort(L"GetOtherDevicePort", {ShortArg(2)}), 8081);
+  EXPECT_EQ(text(L"GetOtherDeviceUser", 2), L"viewer");
+  EXPECT_EQ(text(L"GetOtherDevicePwd", 2), L"porchpw");
+  EXPECT_EQ(CallShort(L"GetOtherDeviceMode", {ShortArg(2)}), 1);
+  EXPECT_EQ(text(L"GetOtherDeviceMsid", 1), L"");
+  // The alarm still runs: the end of the session ends it.
+  EXPECT_EQ(CallShort(L"MonitorDisconnect"), 0);
+  Await(L"OnMonitorDisconnected");
+  const auto atEnd = container.EventNames();
+  ASSERT_GE(atEnd.size(), 2u);
+  EXPECT_EQ(atEnd[atEnd.size() - 2], L"OnAlarmStopped");
 }
 
 TEST_F(LiveView, VideoFramesReachTheMediaThreadAndCommandsReachTheCamera) {

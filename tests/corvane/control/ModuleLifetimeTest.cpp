@@ -34,31 +34,59 @@ TEST(ModuleLifetime, RunningWorkersKeepTheModuleFromUnloading) {
 
 TEST(ModuleLifetime, UnloadingTheModuleUnregistersItsWindowClass) {
   OleInitialize(nullptr);
-  HMODULE module = LoadLibraryW(OcxPath().c_str());
-  ASSERT_NE(module, nullptr);
-  auto getClassObject = reinterpret_cast<HRESULT(STDAPICALLTYPE*)(REFCLSID, REFIID, void**)>(
-      reinterpret_cast<void*>(GetProcAddress(module, "DllGetClassObject")));
-  auto canUnload =
-      reinterpret_cast<HRESULT(STDAPICALLTYPE*)()>(reinterpret_cast<void*>(GetProcAddress(module, "DllCanUnloadNow")));
-  ASSERT_TRUE(getClassObject && canUnload);
+  const OcxExports ocx = LoadOcx();
+  ASSERT_TRUE(ocx.Loaded());
   IClassFactory* factory = nullptr;
-  ASSERT_EQ(getClassObject(kClsidCorvaneCtrl, IID_IClassFactory, reinterpret_cast<void**>(&factory)), S_OK);
+  ASSERT_EQ(ocx.getClassObject(kClsidCorvaneCtrl, IID_IClassFactory, reinterpret_cast<void**>(&factory)), S_OK);
   {
     TestContainer container;
     ASSERT_EQ(container.CreateFrom(factory, kDiidDCorvaneEvents), S_OK);
     WNDCLASSEXW wc = {};
     wc.cbSize = sizeof wc;
-    EXPECT_TRUE(GetClassInfoExW(module, L"CorvaneControlWindow", &wc));
-    EXPECT_EQ(canUnload(), S_FALSE);
+    EXPECT_TRUE(GetClassInfoExW(ocx.module, L"CorvaneControlWindow", &wc));
+    EXPECT_EQ(ocx.canUnload(), S_FALSE);
     container.Destroy();
   }
   factory->Release();
-  EXPECT_EQ(canUnload(), S_OK);  // the window's workers have ended with it
-  ASSERT_TRUE(FreeLibrary(module));
+  EXPECT_EQ(ocx.canUnload(), S_OK);  // the window's workers have ended with it
+  ASSERT_TRUE(FreeLibrary(ocx.module));
   EXPECT_EQ(GetModuleHandleW(OcxPath().c_str()), nullptr);
   WNDCLASSEXW wc = {};
   wc.cbSize = sizeof wc;
-  EXPECT_FALSE(GetClassInfoExW(module, L"CorvaneControlWindow", &wc));
+  EXPECT_FALSE(GetClassInfoExW(ocx.module, L"CorvaneControlWindow", &wc));
+  OleUninitialize();
+}
+
+TEST(ModuleLifetime, AConnectionEnumeratorKeepsTheModuleLoaded) {
+  // The host may hold the enumerator of the event connections after it let go of the control:
+  // unloading the module then would leave the enumerator's code unmapped.
+  OleInitialize(nullptr);
+  const OcxExports ocx = LoadOcx();
+  ASSERT_TRUE(ocx.Loaded());
+  IClassFactory* factory = nullptr;
+  ASSERT_EQ(ocx.getClassObject(kClsidCorvaneCtrl, IID_IClassFactory, reinterpret_cast<void**>(&factory)), S_OK);
+  IConnectionPointContainer* points = nullptr;
+  ASSERT_EQ(factory->CreateInstance(nullptr, IID_IConnectionPointContainer, reinterpret_cast<void**>(&points)), S_OK);
+  factory->Release();
+  IConnectionPoint* point = nullptr;
+  ASSERT_EQ(points->FindConnectionPoint(kDiidDCorvaneEvents, &point), S_OK);
+  IEnumConnections* connections = nullptr;
+  ASSERT_EQ(point->EnumConnections(&connections), S_OK);
+  IEnumConnections* copy = nullptr;
+  ASSERT_EQ(connections->Clone(&copy), S_OK);
+  point->Release();
+  points->Release();  // the control is gone; only the two enumerators are held
+
+  EXPECT_EQ(ocx.canUnload(), S_FALSE);
+  connections->Release();
+  EXPECT_EQ(ocx.canUnload(), S_FALSE);  // the clone counts on its own
+  CONNECTDATA data = {};
+  ULONG fetched = 7;
+  EXPECT_EQ(copy->Next(1, &data, &fetched), S_FALSE);  // still callable: no sink was connected
+  EXPECT_EQ(fetched, 0u);
+  copy->Release();
+  EXPECT_EQ(ocx.canUnload(), S_OK);
+  ASSERT_TRUE(FreeLibrary(ocx.module));
   OleUninitialize();
 }
 

@@ -19,6 +19,25 @@ inline std::wstring WinePath(const char* unixPath) {
 
 inline std::wstring OcxPath() { return WinePath(CORVANE_OCX_UNIX_PATH); }
 
+// The module loaded by path, with the class-object and unload exports a host looks up in it.
+struct OcxExports {
+  HMODULE module = nullptr;
+  HRESULT(STDAPICALLTYPE* getClassObject)(REFCLSID, REFIID, void**) = nullptr;
+  HRESULT(STDAPICALLTYPE* canUnload)() = nullptr;
+  bool Loaded() const { return module && getClassObject && canUnload; }
+};
+
+inline OcxExports LoadOcx() {
+  OcxExports ocx;
+  ocx.module = LoadLibraryW(OcxPath().c_str());
+  if (!ocx.module) return ocx;
+  ocx.getClassObject = reinterpret_cast<HRESULT(STDAPICALLTYPE*)(REFCLSID, REFIID, void**)>(
+      reinterpret_cast<void*>(GetProcAddress(ocx.module, "DllGetClassObject")));
+  ocx.canUnload = reinterpret_cast<HRESULT(STDAPICALLTYPE*)()>(
+      reinterpret_cast<void*>(GetProcAddress(ocx.module, "DllCanUnloadNow")));
+  return ocx;
+}
+
 // Loads the module and calls its DllRegisterServer; returns that call's result.
 inline HRESULT RegisterOcx() {
   HMODULE module = LoadLibraryW(OcxPath().c_str());

@@ -117,33 +117,28 @@ TEST_F(RegistrationSteps_, ModuleExportsRegisterAndUnregister) {
 }
 
 TEST(ModuleExports, ClassObjectsAndUnloadTest) {
-  HMODULE module = LoadLibraryW(OcxPath().c_str());
-  ASSERT_NE(module, nullptr);
-  auto getClassObject = reinterpret_cast<HRESULT(STDAPICALLTYPE*)(REFCLSID, REFIID, void**)>(
-      reinterpret_cast<void*>(GetProcAddress(module, "DllGetClassObject")));
-  auto canUnload =
-      reinterpret_cast<HRESULT(STDAPICALLTYPE*)()>(reinterpret_cast<void*>(GetProcAddress(module, "DllCanUnloadNow")));
-  ASSERT_TRUE(getClassObject && canUnload);
+  const OcxExports ocx = LoadOcx();
+  ASSERT_TRUE(ocx.Loaded());
   IClassFactory* factory = nullptr;
-  ASSERT_EQ(getClassObject(kClsidCorvaneCtrl, IID_IClassFactory, reinterpret_cast<void**>(&factory)), S_OK);
-  EXPECT_EQ(canUnload(), S_FALSE);  // the factory is held
+  ASSERT_EQ(ocx.getClassObject(kClsidCorvaneCtrl, IID_IClassFactory, reinterpret_cast<void**>(&factory)), S_OK);
+  EXPECT_EQ(ocx.canUnload(), S_FALSE);  // the factory is held
   IUnknown* control = nullptr;
   ASSERT_EQ(factory->CreateInstance(nullptr, IID_IUnknown, reinterpret_cast<void**>(&control)), S_OK);
   factory->Release();
-  EXPECT_EQ(canUnload(), S_FALSE);  // a control is alive
+  EXPECT_EQ(ocx.canUnload(), S_FALSE);  // a control is alive
   IUnknown* outer = control;
   IUnknown* aggregated = nullptr;
-  ASSERT_EQ(getClassObject(kClsidCorvaneCtrl, IID_IClassFactory, reinterpret_cast<void**>(&factory)), S_OK);
+  ASSERT_EQ(ocx.getClassObject(kClsidCorvaneCtrl, IID_IClassFactory, reinterpret_cast<void**>(&factory)), S_OK);
   EXPECT_EQ(factory->CreateInstance(outer, IID_IUnknown, reinterpret_cast<void**>(&aggregated)), CLASS_E_NOAGGREGATION);
   factory->Release();
   control->Release();
-  EXPECT_EQ(canUnload(), S_OK);
+  EXPECT_EQ(ocx.canUnload(), S_OK);
   IClassFactory* page = nullptr;
-  EXPECT_EQ(getClassObject(kClsidCorvanePropPage, IID_IClassFactory, reinterpret_cast<void**>(&page)), S_OK);
+  EXPECT_EQ(ocx.getClassObject(kClsidCorvanePropPage, IID_IClassFactory, reinterpret_cast<void**>(&page)), S_OK);
   if (page) page->Release();
   IClassFactory* none = nullptr;
-  EXPECT_EQ(getClassObject(kTypeLibId, IID_IClassFactory, reinterpret_cast<void**>(&none)), CLASS_E_CLASSNOTAVAILABLE);
-  FreeLibrary(module);
+  EXPECT_EQ(ocx.getClassObject(kTypeLibId, IID_IClassFactory, reinterpret_cast<void**>(&none)), CLASS_E_CLASSNOTAVAILABLE);
+  FreeLibrary(ocx.module);
 }
 
 TEST(ModuleResources, StringsBitmapDialogAndCursors) {

@@ -159,7 +159,7 @@ class ClientSite final : public IOleClientSite, public IOleInPlaceSite, public I
   HRESULT STDMETHODCALLTYPE OnInPlaceActivate() override {
     ++log.inPlaceActivations;
     log.windowAtInPlaceActivation = FindWindowExW(host_, nullptr, L"CorvaneControlWindow", nullptr);
-    return S_OK;
+    return log.inPlaceActivateAnswer;
   }
   HRESULT STDMETHODCALLTYPE OnUIActivate() override {
     ++log.uiActivations;

@@ -38,6 +38,7 @@ struct SiteLog {
   // Answers of the site.
   bool userMode = true;          // the ambient UserMode
   HWND windowOverride = nullptr; // the site's window instead of the host window, when set
+  HRESULT inPlaceActivateAnswer = S_OK;  // what OnInPlaceActivate answers
 };
 
 class TestContainer {

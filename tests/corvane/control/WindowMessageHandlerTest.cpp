@@ -383,6 +383,25 @@ TEST(Handlers, SearchedCameraFieldsAreReadWithinTheirWidths) {
   EXPECT_EQ(host.events.size(), 1u);
 }
 
+TEST(Handlers, SearchedCameraIdsCompareWithinTheirThirteenBytes) {
+  // Ids that fill their field hold no NUL: what follows them (the alias) is not part of the id.
+  auto make = [](const std::string& id, const char* alias) {
+    auto* r = new SearchRecordObject();
+    std::memset(r->record.id, 0, sizeof r->record.id);
+    std::memcpy(r->record.id, id.data(), id.size());
+    std::snprintf(r->record.alias, sizeof r->record.alias, "%s", alias);
+    return reinterpret_cast<std::intptr_t>(r);
+  };
+  FakeControlHost host;
+  CorvaneCore core(host);
+  core.HandleWindowMessage(1056, 0, make("ABCDEFGHIJKLM", "door"));
+  core.HandleWindowMessage(1056, 0, make("ABCDEFGHIJKLM", "gate"));  // the same camera renamed
+  EXPECT_EQ(host.events.size(), 1u);
+  core.HandleWindowMessage(1056, 0, make("ABCDEFGHIJKL", "door"));  // its first 12 bytes: another id
+  EXPECT_EQ(host.events.size(), 2u);
+  EXPECT_EQ(core.State().SearchResults.size(), 2u);
+}
+
 TEST(Handlers, StatisticHandlerUnpacksItsFields) {
   FakeControlHost host;
   CorvaneCore core(host);

@@ -11,6 +11,7 @@
 #include "corvane/control/ResultCodes.h"
 #include "corvane/core/ParamBlocks.h"
 #include "tests/corvane/management/ManagementTestSupport.h"
+#include "tests/corvane/session/UnansweredListener.h"
 
 namespace corvane::test {
 namespace {
@@ -497,6 +498,30 @@ TEST(ManagementSession, AFailureOnTheSessionThreadEndsTheSessionWithItsReport) {
   EXPECT_EQ(ResultOf(ends[0]), kResultSocketError);
   EXPECT_TRUE(run.port.WindowOf(window_msg::kManagementParams).empty());
   EXPECT_TRUE(run.camera.ClosedWithin(2000));
+}
+
+TEST(ManagementSession, AConnectWithoutAnswerFailsAtTheTenSecondBound) {
+  UnansweredListener silent;
+  ASSERT_TRUE(silent.Ready());
+  TestClock clock;
+  FakePort port(clock);
+  LoginCredentials account;
+  account.Set("a", "b");
+  std::int16_t result = 1;
+  const auto start = std::chrono::steady_clock::now();
+  std::thread thread([&] {
+    result = RunManagementSession(loopback::LoopbackAddressNet(), loopback::PortNet(silent.Port()), std::move(account),
+                                  port);
+  });
+  const bool ended = port.WaitForWindow(1035, 1, 30000);
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  if (!ended) port.Quit();
+  thread.join();
+  EXPECT_TRUE(ended);
+  EXPECT_GE(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count(), 9900);  // not given up before the bound
+  EXPECT_EQ(result, kResultConnectFailed);
+  ASSERT_EQ(port.WindowOf(1035).size(), 1u);
+  EXPECT_EQ(ResultOf(port.WindowOf(1035)[0]), kResultConnectFailed);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "corvane/session/LoginExchange.h"
 #include "corvane/session/MonitorLoop.h"
 #include "tests/corvane/session/FakeCamera.h"
+#include "tests/corvane/session/UnansweredListener.h"
 
 namespace corvane::test {
 namespace {
@@ -223,6 +224,25 @@ TEST(MonitorLoop, AFailureOnTheSessionThreadEndsTheSessionWithItsReport) {
     EXPECT_EQ(posts.back().Text(), "window 1026 -2 0");
     EXPECT_TRUE(h.WaitFor("media 1028 -2 0"));
   }
+}
+
+TEST(MonitorLoop, AConnectWithoutAnswerFailsAtTheTenSecondBound) {
+  UnansweredListener silent;
+  ASSERT_TRUE(silent.Ready());
+  Harness h;
+  MonitorSettings settings;  // the session's own connect bound
+  settings.address = loopback::LoopbackAddressNet();
+  settings.port = loopback::PortNet(silent.Port());
+  settings.credentials.Set("admin", "pw");
+  const auto start = steady_clock::now();
+  std::thread thread([&] { RunMonitorSession(std::move(settings), h, h, SystemTicks()); });
+  const bool ended = h.WaitFor("window 1025 -1 0", 30000);
+  const auto elapsed = steady_clock::now() - start;
+  if (!ended) h.Quit();
+  thread.join();
+  EXPECT_TRUE(ended);
+  EXPECT_GE(duration_cast<milliseconds>(elapsed).count(), 9900);  // not given up before the bound
+  EXPECT_EQ(h.Posts().size(), 1u);
 }
 
 TEST(MonitorLoop, LoginOutcomes) {

@@ -47,7 +47,7 @@ struct ControllerServices {
   std::function<std::optional<std::vector<IpTable>>()> listInterfaces;
   std::function<std::int64_t()> monotonicSeconds;
   std::function<void(const QString& localizedText)> showAlert;
-  std::function<void(const QString& url)> openUrl;
+  std::function<bool(const QString& url)> openUrl;  // false when no browser could be started
   std::function<std::optional<QString>(const QString& fileType)> openFile;
   CommandRunner runCommand;
 
@@ -144,6 +144,9 @@ class AppController : public QObject, public UDPServerDelegate {
   void beginTableReload();
   void endTableReload();
   void upgrade(upgradefiles::UpgradeKind kind);
+  // Tells the user that a program an action hands over to could not be started: the localised
+  // English text with what (the program or the address) put in for its %1.
+  void showCannotStart(const char* english, const QString& what);
 
   ControllerSettings settings_;
   ControllerServices services_;

@@ -10,6 +10,13 @@
 #include "tallowmere/Trace.h"
 #include "tallowmere/language.h"
 
+namespace {
+
+constexpr char kCannotStartArpFlush[] = "Cannot start %1 to flush the ARP buffer !";
+constexpr char kCannotStartBrowser[] = "Cannot start a web browser for %1 !";
+
+}  // namespace
+
 int AppController::numberOfRowsInTableView(const CustomTableView* /*table*/) const {
   return static_cast<int>(cameras.size());
 }
@@ -36,8 +43,9 @@ void AppController::doubleClickCamera(QObject* sender) {
     if (showNetworkConfiguration(row) == 1) searchRequest();
   } else if (camera.appver == 0) {
     showUpgradeWindow(row);
-  } else if (services_.openUrl) {
-    services_.openUrl(QString::fromStdString(getCameraURL(camera)));
+  } else {
+    const QString url = QString::fromStdString(getCameraURL(camera));
+    if (!services_.openUrl || !services_.openUrl(url)) showCannotStart(kCannotStartBrowser, url);
   }
 }
 
@@ -67,6 +75,12 @@ void AppController::flushArp() {
   const PrivilegedCommand command = ArpFlushCommand();
   const int status = services_.runCommand ? services_.runCommand(command.program, command.arguments) : -1;
   Trace("Exe status: %d", status);
+  if (status != 0) showCannotStart(kCannotStartArpFlush, command.program);
+}
+
+void AppController::showCannotStart(const char* english, const QString& what) {
+  // The name goes in after the lookup, so it is shown as it is.
+  if (services_.showAlert) services_.showAlert(LocalizedString(english).arg(what));
 }
 
 void AppController::about() {

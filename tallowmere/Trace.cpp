@@ -6,7 +6,7 @@
 
 void Trace(const char* format, ...) {
   static const bool opened = [] {
-    openlog("Tallowmere", LOG_PID | LOG_PERROR, LOG_USER);
+    openlog("Tallowmere", LOG_PID, LOG_USER);
     return true;
   }();
   (void)opened;

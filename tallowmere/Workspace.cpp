@@ -3,4 +3,4 @@
 #include <QDesktopServices>
 #include <QUrl>
 
-void OpenURLInBrowser(const QString& url) { QDesktopServices::openUrl(QUrl(url)); }
+bool OpenURLInBrowser(const QString& url) { return QDesktopServices::openUrl(QUrl(url)); }

@@ -2,4 +2,5 @@
 // Opens a web address in the user's default browser.
 #include <QString>
 
-void OpenURLInBrowser(const QString& url);
+// False when no browser could be started for it.
+bool OpenURLInBrowser(const QString& url);

@@ -10,7 +10,10 @@ std::string StatusLineText(bool alarm, bool recording, bool audio, bool talking,
   if (recording) text += "recording...  ";
   if (audio) text += "audio...  ";
   if (talking) text += "talking...  ";
-  text += CtimeText(frameTime);
+  // The ctime text ends in a line feed, which a one-line draw shows as a box: it is left out.
+  std::string time = CtimeText(frameTime);
+  if (!time.empty() && time.back() == '\n') time.pop_back();
+  text += time;
   text += ' ';
   return text;
 }

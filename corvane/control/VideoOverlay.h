@@ -8,7 +8,7 @@
 namespace corvane {
 
 // "alarm...  ", "recording...  ", "audio...  ", "talking...  " for the states that hold, then the
-// frame's time as ctime text (with its line feed), then one space.
+// frame's time as ctime text without its line feed, then one space: the line as it is drawn.
 std::string StatusLineText(bool alarm, bool recording, bool audio, bool talking, std::uint32_t frameTime);
 
 // The text colour for a non-zero OSD value.

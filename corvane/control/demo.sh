@@ -7,19 +7,33 @@
 #   its window in BUILD_DIR/screenshots.
 # The host (tests/corvane/control/demo/DemoHost.cpp) prints every event of the control.
 # Usage: corvane/control/demo.sh [--headless] [--seconds SECONDS] [BUILD_DIR]
-#   (BUILD_DIR: the folder holding the win64 tree, default build)
+#   (BUILD_DIR: the folder holding the win64 tree, default $CAMTOOLS_BUILD, else build)
 set -euo pipefail
 here=$(cd "$(dirname "$0")/../.." && pwd)
+usage() {
+  [ -n "${1:-}" ] && echo "corvane demo: $1" >&2
+  echo "usage: scripts/demo corvane [--headless] [--seconds N] (N: whole seconds, 1 to 86400)" >&2
+  exit 2
+}
 headless=0
 seconds=""
 while [ $# -gt 0 ]; do
   case "$1" in
     --headless) headless=1; shift ;;
-    --seconds) seconds=$2; shift 2 ;;
+    --seconds)
+      [ $# -ge 2 ] || usage "--seconds needs a number of seconds"
+      # Digits only (no sign), at most five of them, so that the arithmetic below cannot overflow.
+      [[ "$2" =~ ^[0-9]{1,5}$ ]] && [ "$((10#$2))" -ge 1 ] && [ "$((10#$2))" -le 86400 ] ||
+        usage "--seconds takes a whole number of seconds from 1 to 86400, not '$2'"
+      seconds=$((10#$2)); shift 2 ;;
+    -*) usage "unknown option $1" ;;
     *) break ;;
   esac
 done
-build=$(cd "${1:-$here/build}" && pwd)
+[ $# -le 1 ] || usage "unexpected argument $2"
+build_arg=${1:-${CAMTOOLS_BUILD:-$here/build}}
+[ -d "$build_arg" ] || { echo "Build the Corvane programs first ($build_arg is missing)." >&2; exit 2; }
+build=$(cd "$build_arg" && pwd)
 [ -z "${DISPLAY:-}" ] && headless=1
 [ -z "$seconds" ] && { [ "$headless" = 1 ] && seconds=5 || seconds=20; }
 exe=$build/win64/tests/corvane/control/corvane_demo_host.exe

@@ -207,5 +207,13 @@
         <source>Contextual Menu</source>
         <translation>快捷菜单</translation>
     </message>
+    <message>
+        <source>Cannot start %1 to flush the ARP buffer !</source>
+        <translation>无法启动 %1 清除 ARP 缓存 !</translation>
+    </message>
+    <message>
+        <source>Cannot start a web browser for %1 !</source>
+        <translation>无法启动网页浏览器打开 %1 !</translation>
+    </message>
 </context>
 </TS>

@@ -207,5 +207,13 @@
         <source>Contextual Menu</source>
         <translation>快捷選單</translation>
     </message>
+    <message>
+        <source>Cannot start %1 to flush the ARP buffer !</source>
+        <translation>無法啟動 %1 清除 ARP 緩存 !</translation>
+    </message>
+    <message>
+        <source>Cannot start a web browser for %1 !</source>
+        <translation>無法啟動網頁瀏覽器開啟 %1 !</translation>
+    </message>
 </context>
 </TS>

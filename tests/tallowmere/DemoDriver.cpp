@@ -118,7 +118,10 @@ int main(int argc, char** argv) {
     std::printf("ALERT: %s\n", text.toUtf8().constData());
     std::fflush(stdout);
   };
-  services.openUrl = [](const QString& url) { std::printf("OPEN-URL: %s\n", url.toUtf8().constData()); };
+  services.openUrl = [](const QString& url) {
+    std::printf("OPEN-URL: %s\n", url.toUtf8().constData());
+    return true;
+  };
   services.openFile = [&fileToOpen](const QString&) { return std::optional<QString>(fileToOpen); };
   services.runCommand = [](const QString& program, const QStringList& args) {
     std::printf("RUN: %s %s\n", program.toUtf8().constData(), args.join(' ').toUtf8().constData());

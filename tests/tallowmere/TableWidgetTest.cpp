@@ -369,7 +369,9 @@ TEST(Localization, TranslationsMatchTheMessageTableAndQtFollows) {
       EXPECT_EQ(LocalizedString(e.en), QString::fromUtf8(traditional ? e.tcn : e.scn)) << e.key;
     }
     // Texts the program looks up besides the table.
-    for (const char* text : {"Camera", "Web Page", "Contextual Menu"}) EXPECT_NE(LocalizedString(text), text);
+    for (const char* text : {"Camera", "Web Page", "Contextual Menu", "Cannot start %1 to flush the ARP buffer !",
+                             "Cannot start a web browser for %1 !"})
+      EXPECT_NE(LocalizedString(text), text);
     EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "OK"),
               QString::fromUtf8(traditional ? "\xE7\xA2\xBA\xE5\xAE\x9A" : "\xE7\xA1\xAE\xE5\xAE\x9A"));
     EXPECT_NE(QCoreApplication::translate("QFileDialog", "Open"), "Open");

@@ -126,11 +126,14 @@ Harness::Harness(bool start, const std::function<void(ControllerSettings&)>& twe
   services.listInterfaces = [this] { return interfaces; };
   services.monotonicSeconds = [this] { return now; };
   services.showAlert = [this](const QString& text) { alerts.push_back(text); };
-  services.openUrl = [this](const QString& url) { openedUrls.push_back(url); };
+  services.openUrl = [this](const QString& url) {
+    openedUrls.push_back(url);
+    return browserStarts;
+  };
   services.openFile = [this](const QString&) { return fileToOpen; };
   services.runCommand = [this](const QString& program, const QStringList& args) {
     commands.push_back(QStringList{program} + args);
-    return 0;
+    return commandStatus;
   };
   if (tweakServices) tweakServices(services);
   controller = std::make_unique<AppController>(settings, services);

@@ -68,7 +68,9 @@ struct Harness {
   std::optional<std::vector<IpTable>> interfaces;
   std::vector<QString> alerts;
   std::vector<QString> openedUrls;
+  bool browserStarts = true;  // what the browser service answers
   std::vector<QStringList> commands;
+  int commandStatus = 0;      // what the command runner answers (0 started, -1 not)
   std::optional<QString> fileToOpen;
   std::unique_ptr<AppController> controller;
 };

@@ -54,7 +54,12 @@ bool HasPrefix(const std::uint8_t* data, std::size_t size, const char* tag) {
 }
 
 bool ParseReply(const std::uint8_t* data, std::size_t size, TDevInfo* record, IEndpointSockets* sockets) {
-  for (const FamilyEntry* entry : FamilyTable()) {
+  return ParseReplyThrough(FamilyTable(), data, size, record, sockets);
+}
+
+bool ParseReplyThrough(const std::vector<const FamilyEntry*>& entries, const std::uint8_t* data, std::size_t size,
+                       TDevInfo* record, IEndpointSockets* sockets) {
+  for (const FamilyEntry* entry : entries) {
     if (!entry->test || !entry->test(data, size)) continue;
     if (entry->preStep && entry->preStep(data, size, sockets)) return false;
     if (!entry->read || !entry->read(data, size, record)) return false;

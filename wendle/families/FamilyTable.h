@@ -90,3 +90,6 @@ bool HasPrefix(const std::uint8_t* data, std::size_t size, const char* tag);
 // the family's filter). The record must arrive zeroed.
 bool ParseReply(const std::uint8_t* data, std::size_t size, TDevInfo* record,
                 IEndpointSockets* sockets = nullptr);
+// The same dispatch through the given entries, in their order.
+bool ParseReplyThrough(const std::vector<const FamilyEntry*>& entries, const std::uint8_t* data, std::size_t size,
+                       TDevInfo* record, IEndpointSockets* sockets = nullptr);

@@ -5,12 +5,27 @@
 #   With a display (DISPLAY set): Wendle.exe opens on it through Wine's X11 driver; close it to end.
 #   Without one (or with --headless): the scripted build searches for a few seconds, then the devices
 #   it found are listed and a picture of its window is left in BUILD_DIR/screenshots.
-# Usage: wendle/main/demo.sh [--headless] [BUILD_DIR]   (BUILD_DIR: a mingw-w64 tree, default build/win64)
+# Usage: wendle/main/demo.sh [--headless] [BUILD_DIR]   (BUILD_DIR: a mingw-w64 tree, default
+#   $CAMTOOLS_BUILD/win64, else build/win64)
 set -euo pipefail
 here=$(cd "$(dirname "$0")/../.." && pwd)
+usage() {
+  echo "wendle demo: $1" >&2
+  echo "usage: scripts/demo wendle [--headless]" >&2
+  exit 2
+}
 headless=0
-if [ "${1:-}" = "--headless" ]; then headless=1; shift; fi
-build=$(cd "${1:-$here/build/win64}" && pwd)
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --headless) headless=1; shift ;;
+    -*) usage "unknown option $1" ;;
+    *) break ;;
+  esac
+done
+[ $# -le 1 ] || usage "unexpected argument $2"
+build_arg=${1:-${CAMTOOLS_BUILD:-$here/build}/win64}
+[ -d "$build_arg" ] || { echo "Build the Wendle programs first ($build_arg is missing)." >&2; exit 2; }
+build=$(cd "$build_arg" && pwd)
 [ -z "${DISPLAY:-}" ] && headless=1
 if [ "$headless" = 1 ]; then
   exe=$build/tests/wendle/main/wendle_scripted_en.exe
@@ -75,17 +90,4 @@ if [ -s "$work/window.bmp" ] && convert "$work/window.bmp" "$picture"; then
 else
   picture=
 fi
-found=()
-if [ -f "$work/list.txt" ]; then
-  while IFS=$'\t' read -r mode name address mac; do
-    [ -n "$mac" ] && found+=("\"$name\" (type $mode) at $address")
-  done < <(tail -n +3 "$work/list.txt")
-fi
-case ${#found[@]} in
-  0) echo "Wendle found no device." ;;
-  1) echo "Wendle found one device: ${found[0]}." ;;
-  *) count=${#found[@]}
-     last=${found[count-1]}
-     list=$(printf '%s, ' "${found[@]:0:count-1}")
-     echo "Wendle found $count devices: ${list%, } and $last." ;;
-esac
+"$here/wendle/main/demo_found.sh" "$work/list.txt"

@@ -83,9 +83,11 @@ TEST(VideoOverlay, StatusLineAndColours) {
   setenv("TZ", "UTC", 1);
   tzset();
 #endif
+  // The line is drawn as one line: the time's line feed would show as a box, so it is left out.
   EXPECT_EQ(StatusLineText(true, true, true, false, 1236434709),
-            "alarm...  recording...  audio...  Sat Mar  7 14:05:09 2009\n ");
-  EXPECT_EQ(StatusLineText(false, false, false, true, 0), "talking...  Thu Jan  1 00:00:00 1970\n ");
+            "alarm...  recording...  audio...  Sat Mar  7 14:05:09 2009 ");
+  EXPECT_EQ(StatusLineText(false, false, false, true, 0), "talking...  Thu Jan  1 00:00:00 1970 ");
+  EXPECT_EQ(StatusLineText(false, false, false, false, 1256552121), "Mon Oct 26 10:15:21 2009 ");
   const struct {
     std::int16_t osd;
     std::uint32_t colour;

@@ -70,11 +70,9 @@ TEST(ParseReply, DispatchesByPrefixAndAppliesTheVersionFilter) {
       {"MO_I reply version 4", MoiReply(4), true, 2},
       {"MO_I reply version 21", MoiReply(21), true, 2},
       {"MO_I reply version 3 is filtered", MoiReply(3), false, 0},
-      {"MO_I with a failing reader is not tried further", {'M', 'O', '_', 'I', 'u', 'i', 'v', '2'}, false, 0},
       {"IMAGIA reply", Text("IMAGIAREPLY,,M1,1.2.3.4,80,,,,,,,0,1,2,3,0,0,1,,"), true, 1},
       {"TOLVA reply", Text("TOLVAREPLY,,M7,1.2.3.4,80,,,,,,,0,1,2,3,0,0,1"), true, 7},
       {"TOLVACAM reply", Text("TOLVACAMREPLY,,M9,1.2.3.4,80,,,,,,,0,0,0,,,V1"), true, 999},
-      {"short IMAGIA reply is not tried as TOLVA", Text("IMAGIAREPLY,TOLVAREPLY"), false, 0},
       {"uiv2 reply", Uiv2(62), true, 3},
       {"uiv2 tag alone", Text("uiv2"), false, 0},
       {"REPLY with a MAC", Text("REPLY\r\n-mac 00:11:22:33:44:55"), true, 5},
@@ -94,6 +92,83 @@ TEST(ParseReply, DispatchesByPrefixAndAppliesTheVersionFilter) {
       EXPECT_EQ(d.Family, c.family) << c.what;
     }
   }
+}
+
+// Two made-up families: "first" takes datagrams that begin "AB" and does what the case says;
+// "later" takes every datagram, so any dispatch that goes on past "first" is seen.
+namespace dispatch {
+bool firstHandlesItself = false;
+bool firstReads = false;
+bool firstKeeps = false;
+int firstReaderCalls = 0;
+int laterCalls = 0;
+
+bool FirstTest(const std::uint8_t* data, std::size_t size) { return HasPrefix(data, size, "AB"); }
+bool FirstPreStep(const std::uint8_t*, std::size_t, IEndpointSockets*) { return firstHandlesItself; }
+bool FirstRead(const std::uint8_t*, std::size_t, TDevInfo* record) {
+  ++firstReaderCalls;
+  record->Family = 1;
+  return firstReads;
+}
+bool FirstFilter(const TDevInfo&) { return firstKeeps; }
+bool LaterTest(const std::uint8_t*, std::size_t) {
+  ++laterCalls;
+  return true;
+}
+bool LaterRead(const std::uint8_t*, std::size_t, TDevInfo* record) {
+  ++laterCalls;
+  record->Family = 99;
+  return true;
+}
+
+const FamilyEntry kFirst = {
+    1,       1,          SearchWhen::EveryBurst, WendleEndpoint::UdpServer1, 1,
+    nullptr, &FirstTest, &FirstPreStep,          &FirstRead,                 &FirstFilter,
+    nullptr, AccountDialog::None,                nullptr,
+};
+const FamilyEntry kLater = {
+    99,      2,          SearchWhen::EveryBurst, WendleEndpoint::UdpServer1, 1,
+    nullptr, &LaterTest, nullptr,                &LaterRead,                 nullptr,
+    nullptr, AccountDialog::None,                nullptr,
+};
+}  // namespace dispatch
+
+TEST(ParseReply, TheFirstMatchingFamilyDecidesAndNoLaterOneIsTried) {
+  const struct {
+    const char* what;
+    const char* data;
+    bool handlesItself, reads, keeps;
+    bool ok;
+    int family;
+    int firstReaderCalls;
+  } cases[] = {
+      {"its reader fails", "ABC", false, false, true, false, 0, 1},
+      {"its pre-step handles the datagram", "ABC", true, true, true, false, 0, 0},
+      {"its filter drops the record", "ABC", false, true, false, false, 0, 1},
+      {"it reads the record", "ABC", false, true, true, true, 1, 1},
+  };
+  const std::vector<const FamilyEntry*> entries = {&dispatch::kFirst, &dispatch::kLater};
+  for (const auto& c : cases) {
+    dispatch::firstHandlesItself = c.handlesItself;
+    dispatch::firstReads = c.reads;
+    dispatch::firstKeeps = c.keeps;
+    dispatch::firstReaderCalls = dispatch::laterCalls = 0;
+    const std::vector<std::uint8_t> data = Text(c.data);
+    TDevInfo d;
+    EXPECT_EQ(ParseReplyThrough(entries, data.data(), data.size(), &d), c.ok) << c.what;
+    if (c.ok) {
+      EXPECT_EQ(d.Family, c.family) << c.what;
+    }
+    EXPECT_EQ(dispatch::firstReaderCalls, c.firstReaderCalls) << c.what;
+    EXPECT_EQ(dispatch::laterCalls, 0) << c.what << ": a later family was tried";
+  }
+  // A datagram that the first family does not take goes on to the next.
+  dispatch::laterCalls = 0;
+  const std::vector<std::uint8_t> other = Text("XYZ");
+  TDevInfo d;
+  EXPECT_TRUE(ParseReplyThrough(entries, other.data(), other.size(), &d));
+  EXPECT_EQ(d.Family, 99);
+  EXPECT_EQ(dispatch::laterCalls, 2);
 }
 
 TEST(FamilyTable, SearchSendersGoThroughTheEntries) {

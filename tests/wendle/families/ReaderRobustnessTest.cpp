@@ -45,6 +45,11 @@ std::vector<std::uint8_t> FullImagiaReply() {
               "8.8.4.4,f20,2");
 }
 
+std::vector<std::uint8_t> FullTolvaReply() {
+  return Text("TOLVAREPLY,1,00AABBCCDDEE,10.0.0.6,8080,255.255.255.0,10.0.0.1,f2cam,host,du,dp,1,2,0,7,1,0,0,8.8.8.8,"
+              "8.8.4.4,f20,3");
+}
+
 std::vector<std::uint8_t> FullTolvacamReply() {
   return Text("TOLVACAMREPLY,1,00AABBCCDDEE,10.0.0.5,80,255.255.255.0,10.0.0.1,nas,host,du,dp,0,1,0,8.8.8.8,"
               "8.8.4.4,V1.2");
@@ -105,14 +110,15 @@ struct Seed {
   const char* what;
   std::vector<std::uint8_t> bytes;
   std::size_t prefix;  // bytes that select the reader, kept by the mutations
+  std::int32_t family;  // of every record read from it
 };
 
 std::vector<Seed> Seeds() {
-  return {{"SQ610", FullSq610Reply(), 5},     {"MO_I", FullMoiReply(), 5},
-          {"IMAGIA", FullImagiaReply(), 11},  {"TOLVACAM", FullTolvacamReply(), 13},
-          {"uiv2", FullUiv2Reply(), 4},       {"REPLY", FullCtpReply(), 5},
-          {"HDS", FullHdsReply(), 14},        {"1010 detail", Full1010Detail(), 4},
-          {"1010 summary", Full1010Summary(), 4}};
+  return {{"SQ610", FullSq610Reply(), 5, 0},          {"MO_I", FullMoiReply(), 5, 2},
+          {"IMAGIA", FullImagiaReply(), 11, 1},       {"TOLVA", FullTolvaReply(), 10, 7},
+          {"TOLVACAM", FullTolvacamReply(), 13, 999}, {"uiv2", FullUiv2Reply(), 4, 3},
+          {"REPLY", FullCtpReply(), 5, 5},            {"HDS", FullHdsReply(), 14, 6},
+          {"1010 detail", Full1010Detail(), 4, 8},    {"1010 summary", Full1010Summary(), 4, 8}};
 }
 
 }  // namespace
@@ -133,6 +139,9 @@ TEST(ReaderRobustness, EveryTruncationIsReadSafely) {
     const bool summary = std::string(seed.what) == "1010 summary";
     EXPECT_EQ(ParseExact(seed.bytes, seed.bytes.size(), &whole), !summary) << seed.what;  // the seed itself reads
     if (!summary) {
+      EXPECT_EQ(whole.Family, seed.family) << seed.what;
+    }
+    if (!summary) {
       EXPECT_GT(read, 0) << seed.what;
     }
   }
@@ -151,6 +160,7 @@ TEST(ReaderRobustness, MutatedRepliesAreReadSafelyAndTextsStayBounded) {
     d.resize(seed.prefix + random() % (d.size() - seed.prefix + 1));
     TDevInfo r;
     if (!ParseExact(d, d.size(), &r)) continue;
+    EXPECT_EQ(r.Family, seed.family) << seed.what;
     // No text is longer than the datagram it came from, nor than its field where the family has one.
     for (const std::string* t : {&r.Name, &r.Mac, &r.IP, &r.Version, &r.DdnsHost, &r.DdnsUser, &r.DdnsPassword}) {
       EXPECT_LE(t->size(), d.size() * 3) << seed.what;  // Version joins fields: never more than thrice

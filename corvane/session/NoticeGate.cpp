@@ -1,5 +1,7 @@
 #include "corvane/session/NoticeGate.h"
 
+#include <vector>
+
 namespace corvane {
 
 namespace {
@@ -43,16 +45,21 @@ void NoticeGate::Offer(Tick now, std::uint32_t key, unsigned message, std::intpt
   Flush(now);
 }
 
+// A notice leaves the queue before it is posted: a post that fails with an exception (the session
+// then ends) has already given its object away, and the notice must not be posted again empty.
 void NoticeGate::Flush(Tick now) {
   Refill(now);
-  std::size_t sent = 0;
-  while (sent < waiting_.size() && TakeCredit()) Send(waiting_[sent++]);
-  waiting_.erase(waiting_.begin(), waiting_.begin() + static_cast<std::ptrdiff_t>(sent));
+  while (!waiting_.empty() && TakeCredit()) {
+    Notice next = std::move(waiting_.front());
+    waiting_.erase(waiting_.begin());
+    Send(next);
+  }
 }
 
 void NoticeGate::FlushAll() {
-  for (Notice& w : waiting_) Send(w);
-  waiting_.clear();
+  std::vector<Notice> all;
+  all.swap(waiting_);
+  for (Notice& w : all) Send(w);
 }
 
 }  // namespace corvane

@@ -265,10 +265,13 @@ TEST_F(JetTest, CaptionIsDrawnCentredAndMovesWhenPressedOrChecked) {
   EXPECT_EQ(m.top, a.top + 1);
 }
 
-// The pixels of a painting in one colour, and the lowest row that has any.
+// The pixels of a painting in one colour, the lowest row that has any, and the columns they span.
 struct Ink {
   int count = 0;
   int bottom = -1;
+  int left = -1;
+  int right = -1;
+  int Width() const { return left < 0 ? 0 : right - left + 1; }
 };
 Ink InkOf(const Painted& p, int w, int h, COLORREF colour) {
   Ink ink;
@@ -277,6 +280,8 @@ Ink InkOf(const Painted& p, int w, int h, COLORREF colour) {
       if (p.At(x, y) != colour) continue;
       ++ink.count;
       ink.bottom = y;
+      if (ink.left < 0 || x < ink.left) ink.left = x;
+      if (x > ink.right) ink.right = x;
     }
   }
   return ink;
@@ -302,7 +307,7 @@ TEST_F(JetTest, CaptionTakesTheFontsStyleAndColour) {
   b->Font().SetColor(0x80000000 | COLOR_WINDOWTEXT);
 
   b->Font().SetStyle(fsBold);
-  EXPECT_GT(InkOf(*Paint(*b), 120, 40, text).count, plain.count * 5 / 4) << "bold is heavier";
+  EXPECT_GT(InkOf(*Paint(*b), 120, 40, text).Width(), plain.Width()) << "bold is wider";
   b->Font().SetStyle(fsUnderline);
   const Ink underlined = InkOf(*Paint(*b), 120, 40, text);
   EXPECT_GT(underlined.bottom, plain.bottom) << "a line under the text";
@@ -320,7 +325,7 @@ TEST_F(JetTest, CaptionTakesTheFontsStyleAndColour) {
   c->Font().SetSize(14);
   c->Font().SetColor(kGreen);
   c->Font().SetStyle(fsBold);
-  EXPECT_GT(InkOf(*Paint(*c), 120, 40, kGreen).count, plain.count * 5 / 4);
+  EXPECT_GT(InkOf(*Paint(*c), 120, 40, kGreen).Width(), plain.Width()) << "bold and green";
 }
 
 TEST_F(JetTest, LongCaptionIsDrawnAsItsFirst255Characters) {

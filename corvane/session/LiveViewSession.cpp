@@ -334,6 +334,12 @@ void LiveViewSession::OnVideoFrame(CRecv_t& packet) {
     return;
   }
   const Tick due = (frame->time_stamp + kVideoLeadUnits) * 10u - baseTimeStamp_ * 10u + baseTick_;
+  // A picture placed before the last one (the camera's clock went back, and the audio has not
+  // shown it yet) would leave ahead of the pictures held before it: those go on first.
+  if (hasVideoDue_ && static_cast<std::int32_t>(due - lastVideoDue_) < 0)
+    jitter_.ReleaseAll([this](JitterEntry&& e) { HandOver(std::move(e), true); });
+  hasVideoDue_ = true;
+  lastVideoDue_ = due;
   JitterEntry entry;
   entry.video = std::move(frame);
   jitter_.Insert(due, io_.Now(), std::move(entry));
@@ -344,9 +350,10 @@ void LiveViewSession::OnAudioFrame(CRecv_t& packet) {
   std::unique_ptr<AudioFrame> frame = ReadAudioFrame(packet, &adpcmPredicted_, &adpcmStepIndex_);
   if (!frame) return;
   const Tick now = io_.Now();
-  // A new base when there is none, or when the camera's time stamps ran more than 600 s ahead of
-  // it or fell behind it.
-  if (!hasBase_ || frame->time_stamp - baseTimeStamp_ > kAudioBaseRange) {
+  // A new base when there is none, when the camera's time stamps ran more than 600 s ahead of it
+  // or fell behind it, or when they stepped back from the last frame's.
+  if (!hasBase_ || frame->time_stamp - baseTimeStamp_ > kAudioBaseRange ||
+      static_cast<std::int32_t>(frame->time_stamp - lastAudioTimeStamp_) < 0) {
     // What the buffer holds was placed by the old base, and its order against frames placed by
     // the new one would mean nothing: it goes on first, so that the frames leave in the order
     // the camera sent them.
@@ -354,7 +361,9 @@ void LiveViewSession::OnAudioFrame(CRecv_t& packet) {
     hasBase_ = true;
     baseTimeStamp_ = frame->time_stamp;
     baseTick_ = now;
+    hasVideoDue_ = false;  // nothing is held that a picture could overtake
   }
+  lastAudioTimeStamp_ = frame->time_stamp;
   const Tick due = frame->time_stamp * 10u - baseTimeStamp_ * 10u + baseTick_;
   JitterEntry entry;
   entry.audio = std::move(frame);

@@ -151,6 +151,10 @@ class LiveViewSession {
   bool hasBase_ = false;
   std::uint32_t baseTimeStamp_ = 0;
   Tick baseTick_ = 0;
+  std::uint32_t lastAudioTimeStamp_ = 0;  // of the last audio frame that went in
+  // The due time of the last picture that went in since the base was taken.
+  bool hasVideoDue_ = false;
+  Tick lastVideoDue_ = 0;
   std::int32_t adpcmPredicted_ = 0;
   std::int32_t adpcmStepIndex_ = 0;
 

@@ -126,6 +126,60 @@ TEST(JitterBuffer, ANewBaseSendsOnWhatTheOldOneHeldFirst) {
   EXPECT_EQ(Released(s.io).back(), "a3/1");
 }
 
+// The camera's clock jumps back 20 s right after a picture, so the next picture shows the new
+// time before any audio does; an audio frame of the old time still follows it. No frame may leave
+// ahead of a frame of its own stream that came before it: the recording would cut back and forth
+// between the two times.
+TEST(JitterBuffer, APictureFromAClockThatJumpedBackLeavesAfterThePicturesHeldBeforeIt) {
+  DrivenSession s;
+  BothOn(s);
+  const Bytes jpeg = {0xFF, 0xD8, 0xFF, 0xD9};
+  s.io.now = 5000;
+  s.Data(MOV_CMD_AUDIO_FRAME, AudioFramePayload(8000, 1, kAdpcm));  // the base
+  s.Data(MOV_CMD_VIDEO_FRAME, VideoFramePayload(8000, 0, jpeg));
+  s.io.now = 5040;
+  s.Data(MOV_CMD_VIDEO_FRAME, VideoFramePayload(8004, 0, jpeg));
+  s.io.now = 5080;
+  s.Data(MOV_CMD_VIDEO_FRAME, VideoFramePayload(6008, 0, jpeg));   // 20 s back
+  s.Data(MOV_CMD_AUDIO_FRAME, AudioFramePayload(8008, 2, kAdpcm)); // sent before the jump showed
+  s.Turn();
+  // What was held goes on first, then the new picture (due long ago by the old base).
+  EXPECT_EQ(Released(s.io), (std::vector<std::string>{"A1", "a1/1", "v8000/1", "v8004/1", "v6008/1"}));
+  s.io.now = 5120;
+  s.Data(MOV_CMD_AUDIO_FRAME, AudioFramePayload(6012, 3, kAdpcm));  // audio jumps too: a new base
+  EXPECT_EQ(Released(s.io).back(), "a2/1");
+  s.io.now = 5125;
+  s.Data(MOV_CMD_VIDEO_FRAME, VideoFramePayload(6012, 0, jpeg));   // placed by the new base
+  s.Turn();
+  EXPECT_EQ(Released(s.io).size(), 7u);
+  s.io.now = 6120;
+  s.Turn();
+  EXPECT_EQ(Released(s.io).back(), "a3/1");
+  s.io.now = 6420;
+  s.Turn();
+  EXPECT_EQ(Released(s.io).back(), "v6012/1");
+}
+
+// Audio whose time stamp steps back from the frame before it takes a new base, even when it is
+// still ahead of the old base: by the old base it would be due long ago and leave at once.
+TEST(JitterBuffer, AudioThatStepsBackTakesANewBase) {
+  DrivenSession s;
+  BothOn(s);
+  s.io.now = 5000;
+  s.Data(MOV_CMD_AUDIO_FRAME, AudioFramePayload(800, 1, kAdpcm));  // the base
+  s.io.now = 15000;
+  s.Data(MOV_CMD_AUDIO_FRAME, AudioFramePayload(1800, 2, kAdpcm));
+  s.io.now = 15100;
+  s.Data(MOV_CMD_AUDIO_FRAME, AudioFramePayload(1500, 3, kAdpcm));  // 3 s back, 7 s past the base
+  EXPECT_EQ(Released(s.io), (std::vector<std::string>{"A1", "a1/1", "A2", "a2/1"}));  // held first
+  s.io.now = 16099;
+  s.Turn();
+  EXPECT_EQ(Released(s.io).size(), 4u);
+  s.io.now = 16100;
+  s.Turn();
+  EXPECT_EQ(Released(s.io).back(), "a3/1");
+}
+
 TEST(JitterBuffer, TimeStampZeroIsABase) {
   DrivenSession s;
   BothOn(s);

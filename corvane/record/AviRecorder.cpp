@@ -35,14 +35,15 @@ bool AviRecorder::Start(const std::string& path) {
   return true;
 }
 
+// The part is let go before it is closed: a close that throws leaves no part open to write into.
 void AviRecorder::ClosePart() {
-  if (writer_) writer_->Close();
-  writer_.reset();
+  const std::unique_ptr<AviWriter> writer = std::move(writer_);
+  if (writer) writer->Close();
 }
 
 void AviRecorder::End() {
-  ClosePart();
   running_ = false;
+  ClosePart();
 }
 
 AviRecorder::Result AviRecorder::FileError() {

@@ -335,6 +335,27 @@ TEST(Recorder, ExistingFilesAreSkippedAndFailuresEndTheRecording) {
   EXPECT_EQ(files.created.back(), "cam_4.Avi");  // cam.Avi to cam_3.Avi exist
 }
 
+// A part whose close fails with an exception still ends the recording: nothing more is written
+// into it, and a new recording can start.
+TEST(Recorder, ARecordingWhosePartCloseThrowsHasStillEnded) {
+  MemoryFiles files;
+  AviRecorder recorder(files);
+  ASSERT_TRUE(recorder.Start("cam.avi"));
+  const Bytes picture = Picture(200, 0x55);
+  ASSERT_EQ(recorder.WriteVideo(picture.data(), picture.size(), 0, 64, 48), Result::Written);
+  files.closeThrows = true;
+  EXPECT_THROW(recorder.End(), std::bad_alloc);
+  EXPECT_FALSE(recorder.Running());
+  EXPECT_FALSE(recorder.HasOpenPart());
+  const std::size_t written = files.files["cam.Avi"].size();
+  EXPECT_EQ(recorder.WriteVideo(picture.data(), picture.size(), 4, 64, 48), Result::NotWritten);
+  EXPECT_EQ(files.files["cam.Avi"].size(), written);
+  files.closeThrows = false;
+  ASSERT_TRUE(recorder.Start("cam.avi"));
+  EXPECT_EQ(recorder.WriteVideo(picture.data(), picture.size(), 0, 64, 48), Result::Written);
+  EXPECT_EQ(files.created.back(), "cam_1.Avi");
+}
+
 TEST(DiskFiles, AreOnlyEverCreatedNew) {
   const std::string dir = ScratchFolder("disk");
   DiskFileCreator disk;

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <new>
 #include <memory>
 #include <set>
 #include <ctime>
@@ -115,28 +116,33 @@ class MemoryFiles : public FileCreator {
   std::set<std::string> taken;
   std::set<std::string> refused;
   std::vector<std::string> created;  // in order
+  bool closeThrows = false;          // closing a file throws std::bad_alloc (an injected failure)
 
   CreateResult CreateNew(const std::string& path, std::unique_ptr<OutputFile>& file) override {
     if (refused.count(path)) return CreateResult::Failed;
     if (taken.count(path) || files.count(path)) return CreateResult::Exists;
     created.push_back(path);
-    file = std::make_unique<File>(files[path]);
+    file = std::make_unique<File>(files[path], closeThrows);
     return CreateResult::Created;
   }
 
  private:
   class File : public OutputFile {
    public:
-    explicit File(Bytes& bytes) : bytes_(bytes) {}
+    File(Bytes& bytes, const bool& closeThrows) : bytes_(bytes), closeThrows_(closeThrows) {}
     bool WriteAt(std::uint64_t offset, const void* data, std::size_t size) override {
       if (bytes_.size() < offset + size) bytes_.resize(offset + size);
       if (size) std::memcpy(&bytes_[offset], data, size);
       return true;
     }
-    bool Close() override { return true; }
+    bool Close() override {
+      if (closeThrows_) throw std::bad_alloc();
+      return true;
+    }
 
    private:
     Bytes& bytes_;
+    const bool& closeThrows_;
   };
 };
 

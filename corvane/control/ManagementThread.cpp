@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "corvane/control/MessageOrLinkWait.h"
 #include "corvane/control/ResultCodes.h"
 #include "corvane/management/ManagementSession.h"
 
@@ -34,6 +35,10 @@ class WindowsManagementPort final : public ManagementPort {
   bool QuitPending() override {
     MSG msg;
     return queue_.StopRequested() || PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE) != FALSE;
+  }
+
+  void WaitForWork(const LinkWait* links, std::size_t count, std::uint32_t timeoutMs) override {
+    if (!queue_.StopRequested()) WaitForMessageOrLinks(links, count, timeoutMs);
   }
 
   void PostToSelf(unsigned message) override { PostThreadMessageW(GetCurrentThreadId(), message, 0, 0); }

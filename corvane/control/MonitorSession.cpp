@@ -2,6 +2,7 @@
 // session loop (the thread's message queue and the posts to the window, media and audio threads).
 #include "corvane/control/MonitorSession.h"
 
+#include "corvane/control/MessageOrLinkWait.h"
 #include "corvane/control/ResultCodes.h"
 #include "corvane/session/MonitorLoop.h"
 
@@ -24,6 +25,10 @@ class ThreadQueue final : public SessionQueue {
     return true;
   }
   bool StopRequested() override { return queue_.StopRequested(); }
+  // A stop posts the thread a quit message after its request: the wait sees both.
+  void WaitForWork(const LinkWait* links, std::size_t count, std::uint32_t timeoutMs) override {
+    if (!queue_.StopRequested()) WaitForMessageOrLinks(links, count, timeoutMs);
+  }
 
  private:
   WorkerQueue& queue_;

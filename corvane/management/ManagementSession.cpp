@@ -3,12 +3,6 @@
 #include <chrono>
 #include <thread>
 
-#ifdef _WIN32
-#include <winsock2.h>
-#else
-#include <fcntl.h>
-#endif
-
 #include "corvane/control/ControlMessages.h"
 #include "corvane/control/ResultCodes.h"
 #include "corvane/core/ParamBlocks.h"
@@ -140,13 +134,7 @@ void CloseLink(TcpLink& link, bool linger) {
   if (!link.IsOpen()) return;
   if (!linger) return link.Close();
   link.SetLinger(kManagementLingerSeconds);
-#ifdef _WIN32
-  u_long blocking = 0;
-  ioctlsocket(static_cast<SOCKET>(link.Handle()), FIONBIO, &blocking);
-#else
-  const int flags = fcntl(link.Handle(), F_GETFL, 0);
-  if (flags >= 0) fcntl(link.Handle(), F_SETFL, flags & ~O_NONBLOCK);
-#endif
+  link.MakeBlocking();
   link.Close();
 }
 
@@ -309,6 +297,11 @@ void ManagementSession::CheckSilence(Tick now) {
   if (!ended_ && !Uploading() && login_.SilenceExpired(now)) End(kResultTimeout);
 }
 
+std::uint32_t ManagementSession::NextDueIn(Tick now) const {
+  if (ended_ || Uploading()) return 0;
+  return Sooner(login_.NextDueIn(now), notices_.NextFlushIn(now));
+}
+
 void ManagementSession::CheckLink() {
   if (ended_) return;
   if (link_.Cancelled()) EndByQuit();
@@ -339,18 +332,22 @@ std::int16_t RunSession(std::uint32_t addressNet, std::uint16_t portNet, LoginCr
       session.KeepAlive(now);
       session.TakeOneMessage();
       session.UploadStep();
+      // An upload sends its chunks back to back; otherwise the thread sleeps until the camera,
+      // the queue or the next timed thing wakes it, and what it heard counts from then.
+      Tick after = now;
       if (!session.Ended() && !session.Uploading()) {
         const LinkWait wait{&link, false};
-        WaitForLinks(&wait, 1, kManagementReceiveWaitMs);
-        switch (link.ReceiveInto(session.Parser(), CRecv_t::kReceiveSize)) {
-          case LinkStatus::Ok: session.Received(now); break;
+        port.WaitForWork(&wait, 1, session.NextDueIn(port.Now()));
+        after = port.Now();
+        switch (link.ReceiveInto(session.Parser(), kManagementPayloadCap)) {
+          case LinkStatus::Ok: session.Received(after); break;
           case LinkStatus::WouldBlock: break;
           case LinkStatus::Closed: session.End(kResultConnectionClosed); break;
           default: session.End(kResultSocketError); break;
         }
       }
       session.CheckLink();
-      session.CheckSilence(now);
+      session.CheckSilence(after);
       session.FlushNotices(port.Now());
     }
   } catch (...) {

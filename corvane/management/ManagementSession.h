@@ -22,8 +22,6 @@ constexpr unsigned kQuitMessage = 0x0012;
 // The largest reply on "MO_M" is about 2.5 KB (ManagementParams); a packet announcing more than
 // this ends the session as malformed instead of making the parser wait for it.
 constexpr std::uint32_t kManagementPayloadCap = 4096;
-// A loop turn waits this long for data when nothing arrives.
-constexpr std::uint32_t kManagementReceiveWaitMs = 10;
 // Closing after a reboot, a reset or the last chunk waits this long for it to leave.
 constexpr int kManagementLingerSeconds = 10;
 
@@ -41,6 +39,10 @@ class ManagementPort {
   virtual bool TakeMessage(SessionMessage& out, bool quitOnly) = 0;
   // Whether a quit message waits in the queue (it stays there).
   virtual bool QuitPending() = 0;
+  // Sleeps until a message waits in the queue, one of the links is readable (or writable where
+  // asked) or timeoutMs has passed (kWaitForever: no time-out). Returns at once when one of them
+  // already holds.
+  virtual void WaitForWork(const LinkWait* links, std::size_t count, std::uint32_t timeoutMs) = 0;
   virtual void PostToSelf(unsigned message) = 0;
   // Posts to the control window; false when the post failed (the window is gone or its queue is
   // full), and an object whose post failed is freed here.
@@ -76,6 +78,9 @@ class ManagementSession {
   void CheckLink();
   // Posts the camera's replies that wait for the pace of the window's notices.
   void FlushNotices(Tick now) { notices_.Flush(now); }
+  // Milliseconds from `now` until a turn has something to do on its own: the keep-alive, the
+  // silence time-out, a paced reply; 0 while an upload runs or once the session ended.
+  std::uint32_t NextDueIn(Tick now) const;
 
   CRecv_t& Parser() { return parser_; }
   bool LoggedIn() const { return login_.LoggedIn(); }

@@ -63,6 +63,15 @@ void JitterBuffer::ReleaseDue(const std::function<Tick()>& now, std::int64_t del
   }
 }
 
+std::uint32_t JitterBuffer::NextReleaseIn(Tick now, std::int64_t delayMs) const {
+  if (entries_.empty()) return kNeverDue;
+  // As ReleaseDue places the reading; the buffer holds entries, so it is anchored.
+  const std::int64_t t64 = anchor64_ + static_cast<std::int32_t>(now - anchor32_);
+  const std::int64_t waited = t64 - entries_.begin()->first;
+  if (waited < 0 || waited >= delayMs) return 0;
+  return static_cast<std::uint32_t>(delayMs - waited);
+}
+
 void JitterBuffer::ReleaseAll(const HandOver& handOver) {
   while (!entries_.empty()) handOver(TakeFront());
 }

@@ -42,6 +42,10 @@ class JitterBuffer {
   void ReleaseAll(const HandOver& handOver);
   void ReleaseVideo(const HandOver& handOver);
 
+  // Milliseconds from `now` until the front entry is due with the given delay (0 when it is,
+  // kNeverDue when the buffer is empty).
+  std::uint32_t NextReleaseIn(Tick now, std::int64_t delayMs) const;
+
   bool Empty() const { return entries_.empty(); }
   std::size_t Size() const { return entries_.size(); }
   std::size_t Bytes() const { return bytes_; }

@@ -90,6 +90,15 @@ void LiveViewSession::StartTurn() {
   }
 }
 
+std::uint32_t LiveViewSession::NextDueIn(Tick now) const {
+  if (ending_) return 0;
+  std::uint32_t due = Sooner(login_.NextDueIn(now), notices_.NextFlushIn(now));
+  if (!dataOpen_) return due;
+  due = Sooner(due, jitter_.NextReleaseIn(now, static_cast<std::int64_t>(bufferTime_) * 1000));
+  if (video_.Active() || audio_.Active()) due = Sooner(due, MsUntil(dataLastHeard_ + kDataSilenceLimitMs + 1, now));
+  return due;
+}
+
 // ------------------------------------------------------------------ thread messages
 
 void LiveViewSession::OnQuit() { EndWith(QuitResult()); }

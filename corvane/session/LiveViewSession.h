@@ -60,6 +60,10 @@ class LiveViewSession {
   // The start of a loop turn: silence and keep-alive, then (data link open) the release of due
   // jitter entries and the data link's silence test.
   void StartTurn();
+  // Milliseconds from `now` until StartTurn has something to do: the silence time-out, the next
+  // keep-alive, the next paced notice, the front frame of the jitter buffer, the data link's
+  // silence time-out. The loop sleeps this long unless a link or a message wakes it.
+  std::uint32_t NextDueIn(Tick now) const;
 
   // A thread message; the session owns its heap objects from here on.
   void OnThreadMessage(unsigned message, std::intptr_t wParam, std::intptr_t lParam);

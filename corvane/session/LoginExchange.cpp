@@ -50,6 +50,13 @@ void LoginExchange::KeepAlive(Tick now) {
   lastKeepAlive_ = now;
 }
 
+std::uint32_t LoginExchange::NextDueIn(Tick now) const {
+  // The silence has expired once more than the limit has passed.
+  std::uint32_t due = MsUntil(lastHeard_ + kSilenceLimitMs + 1, now);
+  if (loggedIn_) due = Sooner(due, MsUntil(lastKeepAlive_ + kKeepAliveIntervalMs, now));
+  return due;
+}
+
 void LoginExchange::Heard(Tick now) {
   if (loggedIn_) lastHeard_ = now;
 }

@@ -60,6 +60,9 @@ class LoginExchange {
   bool SilenceExpired(Tick now) const;
   // Sends a keep-alive when logged in and 60000 ms or more passed since the last one.
   void KeepAlive(Tick now);
+  // Milliseconds from `now` until the silence time-out or (logged in) the next keep-alive falls
+  // due: how long the session's thread may sleep for them.
+  std::uint32_t NextDueIn(Tick now) const;
 
   // A successful receive on the link at loop time `now`; counts only once logged in.
   void Heard(Tick now);

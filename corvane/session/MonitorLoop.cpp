@@ -136,14 +136,32 @@ class MonitorLoop final : public LiveViewIo {
     }
     if (queue_.StopRequested()) session_.OnQuit();
     if (session_.Ending()) return;
+    SendTalk();
+    CheckControlSends();
+    if (session_.Ending()) return;
 
+    // Talk data still waiting means the data link took no more: its room wakes the thread.
     const LinkWait waits[] = {{&control_, false}, {&data_, session_.TalkWaiting()}};
-    WaitForLinks(waits, 2, settings_.turnWaitMs);
+    queue_.WaitForWork(waits, 2, session_.NextDueIn(ticks_.Now()));
 
     ServeControlLink();
     if (session_.Ending()) return;
     if (session_.DataLinkOpen()) ServeDataLink();
     CheckControlSends();
+  }
+
+  // Sends talk data until the queue is empty or the data link takes no more for now.
+  void SendTalk() {
+    while (session_.DataLinkOpen() && session_.TalkWaiting()) {
+      std::size_t sent = 0;
+      const std::vector<std::uint8_t>& queue = session_.TalkQueue();
+      if (data_.SendSome(queue.data(), queue.size(), &sent) != LinkStatus::Ok) {
+        session_.OnDataLinkFailure();
+        return;
+      }
+      if (sent == 0) return;
+      session_.TalkSent(sent);
+    }
   }
 
   void ServeControlLink() {
@@ -164,15 +182,6 @@ class MonitorLoop final : public LiveViewIo {
   }
 
   void ServeDataLink() {
-    if (session_.TalkWaiting()) {
-      std::size_t sent = 0;
-      const std::vector<std::uint8_t>& queue = session_.TalkQueue();
-      if (data_.SendSome(queue.data(), queue.size(), &sent) != LinkStatus::Ok) {
-        session_.OnDataLinkFailure();
-        return;
-      }
-      session_.TalkSent(sent);
-    }
     const LinkStatus s = data_.ReceiveInto(*dataParser_, TcpLink::kLargestReceive);
     if (s == LinkStatus::WouldBlock) return;
     if (s != LinkStatus::Ok) {

@@ -1,7 +1,8 @@
 // The live-view session's thread body: the control link's connect and login, then loop turns
-// that serve the timers, the thread's messages and both links, until the session ends. Sockets
-// are real; the message queue, the post targets and the clock come from the caller (the Win32
-// thread, or a test).
+// that serve the timers, the thread's messages and both links, until the session ends. Between
+// turns the thread sleeps until a link or its queue wakes it or the next timed thing falls due.
+// Sockets are real; the message queue (and its wait), the post targets and the clock come from
+// the caller (the Win32 thread, or a test).
 #pragma once
 
 #include <atomic>
@@ -30,6 +31,10 @@ class SessionQueue {
   virtual bool Take(QueuedMessage& message) = 0;
   // True once the thread was told to stop; asked between the slices of a connect or send.
   virtual bool StopRequested() = 0;
+  // Sleeps until a message waits, a stop is requested, one of the links is ready (readable, or
+  // writable where asked) or timeoutMs has passed (kWaitForever: no time-out). Returns at once
+  // when one of them already holds.
+  virtual void WaitForWork(const LinkWait* links, std::size_t count, std::uint32_t timeoutMs) = 0;
 };
 
 // Where the session's reports and frames go. A heap object travels as wParam and belongs to the
@@ -55,8 +60,6 @@ struct MonitorSettings {
   std::int16_t bufferTime = 1;  // the control's BufferTime when the session started
   std::uint32_t connectBoundMs = kConnectBoundMs;
   std::uint32_t sendBoundMs = kSendBoundMs;
-  // The longest wait of one loop turn; a socket that becomes ready ends it at once.
-  std::uint32_t turnWaitMs = 10;
 };
 
 // Runs one session to its end; the last thing it posts is the window message of its end (1025

@@ -56,6 +56,18 @@ void NoticeGate::Flush(Tick now) {
   }
 }
 
+std::uint32_t NoticeGate::NextFlushIn(Tick now) const {
+  if (waiting_.empty()) return kNeverDue;
+  if (!started_ || credit_ >= kOne) return 0;
+  if (perSecond_ == 0) return kNeverDue;
+  // Credit grows by perSecond thousandths a millisecond: the first whole millisecond that
+  // completes a notice, counted from the last refill.
+  const std::uint64_t missing = kOne - credit_;
+  const std::uint64_t after = (missing + perSecond_ - 1) / perSecond_;
+  const std::uint64_t elapsed = ElapsedMs(now, last_);
+  return elapsed >= after ? 0 : static_cast<std::uint32_t>(after - elapsed);
+}
+
 void NoticeGate::FlushAll() {
   std::vector<Notice> all;
   all.swap(waiting_);

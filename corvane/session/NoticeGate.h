@@ -34,6 +34,9 @@ class NoticeGate {
   void Flush(Tick now);
   // Posts everything that waits, whatever the pace.
   void FlushAll();
+  // Milliseconds from `now` until the pace lets the next waiting notice go (kNeverDue when none
+  // waits).
+  std::uint32_t NextFlushIn(Tick now) const;
 
   std::size_t Waiting() const { return waiting_.size(); }
   // Notices replaced by a newer one of their key before they were posted.

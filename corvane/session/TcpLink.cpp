@@ -183,11 +183,11 @@ LinkStatus TcpLink::SendAll(const void* data, std::size_t length, std::uint32_t 
 
 LinkStatus TcpLink::ReceiveInto(CRecv_t& parser, std::size_t maxBytes) {
   if (!open_) return LinkStatus::Failed;
-  std::uint8_t buffer[kLargestReceive];
-  if (maxBytes > sizeof buffer) maxBytes = sizeof buffer;
-  const long n = sockcompat::RecvSome(socket_, buffer, maxBytes);
+  if (maxBytes > kLargestReceive) maxBytes = kLargestReceive;
+  if (receiveBuffer_.size() < maxBytes) receiveBuffer_.resize(maxBytes);
+  const long n = sockcompat::RecvSome(socket_, receiveBuffer_.data(), maxBytes);
   if (n > 0) {
-    parser.Append(buffer, static_cast<std::size_t>(n));
+    parser.Append(receiveBuffer_.data(), static_cast<std::size_t>(n));
     return LinkStatus::Ok;
   }
   if (n == 0) return LinkStatus::Closed;
@@ -196,10 +196,41 @@ LinkStatus TcpLink::ReceiveInto(CRecv_t& parser, std::size_t maxBytes) {
   return FromError(error);
 }
 
+bool TcpLink::MakeBlocking() {
+  if (!open_) return false;
+#ifdef _WIN32
+  // A socket that signals an event cannot be made blocking: the event is let go first.
+  if (readyEvent_) WSAEventSelect(static_cast<SOCKET>(socket_), nullptr, 0);
+  u_long blocking = 0;
+  return ioctlsocket(static_cast<SOCKET>(socket_), FIONBIO, &blocking) == 0;
+#else
+  const int flags = fcntl(socket_, F_GETFL, 0);
+  return flags >= 0 && fcntl(socket_, F_SETFL, flags & ~O_NONBLOCK) == 0;
+#endif
+}
+
+#ifdef _WIN32
+void* TcpLink::ReadyEvent() const {
+  if (!open_) return nullptr;
+  if (!readyEvent_) {
+    HANDLE event = CreateEventW(nullptr, FALSE, FALSE, nullptr);  // reset by the wait it ends
+    if (!event) return nullptr;
+    if (WSAEventSelect(static_cast<SOCKET>(socket_), event, FD_READ | FD_CLOSE | FD_WRITE) != 0) {
+      CloseHandle(event);
+      return nullptr;
+    }
+    readyEvent_ = event;
+  }
+  return readyEvent_;
+}
+#endif
+
 void TcpLink::Close() {
   if (!open_) return;
 #ifdef _WIN32
-  closesocket(static_cast<SOCKET>(socket_));
+  closesocket(static_cast<SOCKET>(socket_));  // also ends its event's association
+  if (readyEvent_) CloseHandle(static_cast<HANDLE>(readyEvent_));
+  readyEvent_ = nullptr;
 #else
   ::close(socket_);
 #endif
@@ -207,34 +238,36 @@ void TcpLink::Close() {
   socket_ = 0;
 }
 
-void WaitForLinks(const LinkWait* links, std::size_t count, std::uint32_t timeoutMs) {
+bool WaitForLinks(const LinkWait* links, std::size_t count, std::uint32_t timeoutMs, const CodecSocket* wake) {
 #ifdef _WIN32
-  WSAPOLLFD fds[4];
+  WSAPOLLFD fds[5];
 #else
-  pollfd fds[4];
+  pollfd fds[5];
 #endif
   std::size_t n = 0;
-  for (std::size_t i = 0; i < count && n < 4; ++i) {
-    if (!links[i].link || !links[i].link->IsOpen()) continue;
+  auto watch = [&](CodecSocket s, bool write) {
     std::memset(&fds[n], 0, sizeof fds[n]);
 #ifdef _WIN32
-    fds[n].fd = static_cast<SOCKET>(links[i].link->Handle());
-    fds[n].events = static_cast<SHORT>(POLLRDNORM | (links[i].write ? POLLWRNORM : 0));
+    fds[n].fd = static_cast<SOCKET>(s);
+    fds[n].events = static_cast<SHORT>(POLLRDNORM | (write ? POLLWRNORM : 0));
 #else
-    fds[n].fd = links[i].link->Handle();
-    fds[n].events = static_cast<short>(POLLIN | (links[i].write ? POLLOUT : 0));
+    fds[n].fd = s;
+    fds[n].events = static_cast<short>(POLLIN | (write ? POLLOUT : 0));
 #endif
     ++n;
-  }
-  const int timeout = static_cast<int>(timeoutMs);
+  };
+  for (std::size_t i = 0; i < count && n < 4; ++i)
+    if (links[i].link && links[i].link->IsOpen()) watch(links[i].link->Handle(), links[i].write);
+  if (wake) watch(*wake, false);
+  const int timeout = timeoutMs == kWaitForever ? -1 : static_cast<int>(timeoutMs > 0x7FFFFFFFu ? 0x7FFFFFFFu : timeoutMs);
 #ifdef _WIN32
   if (n == 0) {
-    Sleep(timeoutMs);
-    return;
+    Sleep(timeoutMs == kWaitForever ? INFINITE : timeoutMs);
+    return false;
   }
-  WSAPoll(fds, static_cast<ULONG>(n), timeout);
+  return WSAPoll(fds, static_cast<ULONG>(n), timeout) > 0;
 #else
-  poll(n ? fds : nullptr, n, timeout);
+  return poll(n ? fds : nullptr, n, timeout) > 0;
 #endif
 }
 

@@ -7,9 +7,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "codec/PacketCodec.h"
 #include "codec/SocketCompat.h"
+#include "corvane/session/SessionClock.h"
 
 namespace corvane {
 
@@ -30,6 +32,8 @@ constexpr std::uint32_t kConnectBoundMs = 10000;
 constexpr std::uint32_t kSendBoundMs = 5000;
 // How long one slice of a wait lasts before the cancel check is asked again.
 constexpr std::uint32_t kWaitSliceMs = 10;
+// A wait without a time-out: it ends only when something it watches is ready.
+constexpr std::uint32_t kWaitForever = kNeverDue;
 
 class TcpLink {
  public:
@@ -59,23 +63,40 @@ class TcpLink {
   LinkStatus SendSome(const void* data, std::size_t length, std::size_t* sent);
 
   // Appends what has arrived, at most maxBytes (up to kLargestReceive), to the parser: Ok,
-  // WouldBlock, Closed or Failed.
-  static constexpr std::size_t kLargestReceive = 16384;
+  // WouldBlock, Closed or Failed. kLargestReceive holds a whole receive buffer of the data link,
+  // so that one call takes everything the socket holds (a picture in one go, not in pieces).
+  static constexpr std::size_t kLargestReceive = 131072;
   LinkStatus ReceiveInto(CRecv_t& parser, std::size_t maxBytes = CRecv_t::kReceiveSize);
+
+  // Makes the socket blocking again (for a close that lingers until the data left).
+  bool MakeBlocking();
+
+#ifdef _WIN32
+  // An event (a HANDLE) that is set when the link becomes readable or closed, or writable after
+  // a send that would have blocked; made on first use and closed with the link. Lets a thread
+  // wait for its links and its message queue at once.
+  void* ReadyEvent() const;
+#endif
 
   void Close();
 
  private:
   CodecSocket socket_ = 0;
   bool open_ = false;
+  std::vector<std::uint8_t> receiveBuffer_;  // made on the first receive
+#ifdef _WIN32
+  mutable void* readyEvent_ = nullptr;
+#endif
 };
 
-// Waits at most timeoutMs until one of the links is readable, or writable where `write` is set.
-// Links that are not open are left out. Returns at once when one is ready.
+// Waits at most timeoutMs (kWaitForever: without a bound) until one of the links is readable, or
+// writable where `write` is set, or the socket `wake` (when given) is readable. Links that are not
+// open are left out. Returns at once when one is ready; true when something was ready.
 struct LinkWait {
   const TcpLink* link;
   bool write;
 };
-void WaitForLinks(const LinkWait* links, std::size_t count, std::uint32_t timeoutMs);
+bool WaitForLinks(const LinkWait* links, std::size_t count, std::uint32_t timeoutMs,
+                  const CodecSocket* wake = nullptr);
 
 }  // namespace corvane

@@ -83,9 +83,12 @@ class Adpcm:
 
 # ----------------------------------------------------------------------------- pictures
 
-def make_jpegs(width, height, count, folder):
-    """Encodes `count` pictures with cjpeg; returns their bytes. A bar moves across a gradient."""
+def make_jpegs(width, height, count, folder, grain=0):
+    """Encodes `count` pictures with cjpeg; returns their bytes. A bar moves across a gradient;
+    with `grain`, every pixel's brightness varies by up to that much, as a camera's sensor makes
+    it, so that the pictures code to about the size of a camera's."""
     frames = []
+    noise = random.Random(1)
     for n in range(count):
         pixels = bytearray()
         bar = (n * width // max(count, 1)) % width
@@ -95,6 +98,11 @@ def make_jpegs(width, height, count, folder):
                     pixels += b"\xf0\xf0\x20"
                 else:
                     pixels += bytes(((x * 255) // width, (y * 255) // height, (n * 40) % 256))
+        if grain:
+            offsets = [noise.randint(-grain, grain) for _ in range(width * height)]
+            for i, d in enumerate(offsets):
+                for c in range(3 * i, 3 * i + 3):
+                    pixels[c] = min(255, max(0, pixels[c] + d))
         ppm = b"P6\n%d %d\n255\n" % (width, height) + bytes(pixels)
         jpeg = subprocess.run(["cjpeg", "-quality", "80"], input=ppm, stdout=subprocess.PIPE, check=True).stdout
         frames.append(jpeg)
@@ -388,6 +396,8 @@ def add_arguments(p):
     g.add_argument("--video-size", default="320x240")
     g.add_argument("--video-fps", type=float, default=25.0)
     g.add_argument("--video-frames", type=int, default=10, help="distinct pictures, sent in turn")
+    g.add_argument("--video-grain", type=int, default=0,
+                   help="brightness noise of each pixel, up to this much (a camera-like picture size)")
     g.add_argument("--frames-dir", help="folder that receives the pictures as sent")
     g.add_argument("--audio-frame-bytes", type=int, default=160, help="ADPCM bytes an audio frame")
     g.add_argument("--tone-hz", type=float, default=440.0)
@@ -407,7 +417,7 @@ def start(args):
     if not args.live_port:
         return None
     width, height = (int(v) for v in args.video_size.split("x"))
-    args.jpeg_frames = make_jpegs(width, height, args.video_frames, args.frames_dir)
+    args.jpeg_frames = make_jpegs(width, height, args.video_frames, args.frames_dir, args.video_grain)
     camera_tcp.register(CONTROL, serve_control)
     camera_tcp.register(DATA, serve_data)
     # A stalled camera takes little before the control's sends block, as a busy one would.

@@ -18,6 +18,8 @@
 
 #include "corvane/management/ManagementSession.h"
 #include "tests/corvane/session/SessionTestSupport.h"
+#include "tests/corvane/session/SimulatedTime.h"
+#include "tests/corvane/session/WakeSocket.h"
 #include "tests/support/LoopbackSockets.h"
 
 namespace corvane::test {
@@ -43,7 +45,8 @@ struct WindowPost {
   std::shared_ptr<HeapObject> object;
 };
 
-// A clock that runs with real time from `base`, and that the test can push forward.
+// A clock that runs with real time from `base`, and that the test can push forward; a push ends
+// the session's wait, as its timer would have when that much time had passed.
 class TestClock {
  public:
   explicit TestClock(Tick base = 1000) : base_(base), start_(std::chrono::steady_clock::now()) {}
@@ -51,7 +54,11 @@ class TestClock {
     const auto real = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start_);
     return static_cast<Tick>(base_ + static_cast<Tick>(real.count()) + static_cast<Tick>(advance_.load()));
   }
-  void Advance(std::uint32_t ms) { advance_ += ms; }
+  void Advance(std::uint32_t ms) {
+    advance_ += ms;
+    if (onAdvance) onAdvance();
+  }
+  std::function<void()> onAdvance;  // set before the session starts
 
  private:
   Tick base_;
@@ -59,21 +66,33 @@ class TestClock {
   std::atomic<std::uint64_t> advance_{0};
 };
 
+// The session thread's queue and the control window. Its wait sleeps on the link and a wake
+// socket that every post and clock push sets; with a simulated clock that clock does the sleeping.
 class FakePort : public ManagementPort {
  public:
-  explicit FakePort(TestClock& clock) : clock_(clock) {}
+  explicit FakePort(TestClock& clock, SimulatedTime* time = nullptr) : clock_(clock), time_(time) {
+    clock_.onAdvance = [this] { Wake(); };
+  }
 
   // The next post of this window message throws std::bad_alloc (0: none).
   std::atomic<unsigned> throwOnWindow{0};
 
   // Queues a request as the control's posting operations do.
   void Post(unsigned message, HeapObject* object = nullptr) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    queue_.push_back({message, HeapObjectPtr(object)});
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      queue_.push_back({message, HeapObjectPtr(object)});
+    }
+    Wake();
   }
   void Quit() { Post(kQuitMessage); }
 
-  Tick Now() override { return clock_.Now(); }
+  Tick Now() override { return time_ ? time_->Now() : clock_.Now(); }
+  void WaitForWork(const LinkWait* links, std::size_t count, std::uint32_t timeoutMs) override {
+    if (time_) return time_->Sleep(links, count, timeoutMs, [this] { return Queued() > 0; });
+    if (Queued() == 0) WaitForLinks(links, count, timeoutMs, &wake_.Handle());
+    wake_.Drain();
+  }
   bool TakeMessage(SessionMessage& out, bool quitOnly) override {
     std::lock_guard<std::mutex> lock(mutex_);
     for (auto it = queue_.begin(); it != queue_.end(); ++it) {
@@ -96,6 +115,12 @@ class FakePort : public ManagementPort {
     std::lock_guard<std::mutex> lock(mutex_);
     queue_.push_back({message, nullptr});
     selfPosts_.push_back(message);
+  }
+  void Wake() {
+    if (time_)
+      time_->Wake();
+    else
+      wake_.Wake();
   }
   bool PostToWindow(unsigned message, std::intptr_t w, std::intptr_t l, HeapObjectPtr object) override {
     // An allocation failure injected into one post of that message.
@@ -153,6 +178,8 @@ class FakePort : public ManagementPort {
   int windowRefusals = 0;
   int windowRefused = 0;
   TestClock& clock_;
+  SimulatedTime* time_;
+  WakeSocket wake_;
   std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<SessionMessage> queue_;
@@ -257,7 +284,11 @@ struct SessionRun {
   std::int16_t result = 0;
 
   explicit SessionRun(Tick base = 1000, const std::string& user = "admin", const std::string& password = "secret")
-      : clock(base) {
+      : SessionRun(base, nullptr, user, password) {}
+  // On a simulated clock: the session's sleeps move it.
+  explicit SessionRun(SimulatedTime& time) : SessionRun(time.Now(), &time, "admin", "secret") {}
+  SessionRun(Tick base, SimulatedTime* time, const std::string& user, const std::string& password)
+      : clock(base), port(clock, time) {
     LoginCredentials account;
     account.Set(user, password);
     auto shared = std::make_shared<LoginCredentials>(std::move(account));

@@ -5,6 +5,11 @@
 // its share of one core over the run. References in the same run: the media thread alone, fed
 // camera-like frames of its own at 25 a second, and decoding alone and painting alone per frame.
 //
+// With CORVANE_CAMERA_PORTS set instead (a comma-separated list of camera ports) it runs one
+// control per camera in this process, all playing (or, with CORVANE_IDLE_VIEWS=1, connected
+// without video), and reports the CPU of this process and of Wine's server (its process id in
+// CORVANE_WINESERVER_PID) over the live phase, and the frames received, shown and dropped.
+//
 //   LivePathBench [seconds] [window width] [window height]
 #include <windows.h>
 #include <tlhelp32.h>
@@ -12,7 +17,9 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -65,6 +72,33 @@ std::vector<std::pair<DWORD, double>> ThreadCpu() {
   }
   CloseHandle(snapshot);
   return out;
+}
+
+// CPU seconds Wine's server has used, read from its /proc entry through Wine's Z: drive; -1 when
+// its process id was not given or the entry cannot be read.
+double WineServerCpuSeconds() {
+  const char* pid = std::getenv("CORVANE_WINESERVER_PID");
+  if (!pid || !*pid) return -1;
+  const std::string path = std::string("Z:\\proc\\") + pid + "\\stat";
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return -1;
+  char text[2048];
+  const std::size_t n = std::fread(text, 1, sizeof text - 1, f);
+  std::fclose(f);
+  text[n] = 0;
+  // After the command name in parentheses: the state is field 3, user and system time 14 and 15.
+  const char* p = std::strrchr(text, ')');
+  if (!p) return -1;
+  p += 2;
+  for (int field = 3; field < 14; ++field) {
+    p = std::strchr(p, ' ');
+    if (!p) return -1;
+    ++p;
+  }
+  unsigned long long user = 0, system = 0;
+  if (std::sscanf(p, "%llu %llu", &user, &system) != 2) return -1;
+  const char* hz = std::getenv("CORVANE_CLOCK_TICKS");
+  return static_cast<double>(user + system) / (hz ? std::atof(hz) : 100.0);
 }
 
 double Now() {
@@ -225,6 +259,118 @@ bool RunCamera(int port, double seconds, int width, int height, Measured& m) {
   return m.frames > 0;
 }
 
+// Counts, for each view, the pictures it showed: the shown picture's camera time stamp, sampled
+// every 5 ms (a picture replaced within 5 ms goes uncounted; at 25 a second that is a catch-up).
+class ShownWatch {
+ public:
+  explicit ShownWatch(std::vector<corvane::ControlState*> states) : states_(std::move(states)), counts_(states_.size()) {
+    if (states_.empty()) return;
+    thread_ = std::thread([this] {
+      while (running_) {
+        for (std::size_t i = 0; i < states_.size(); ++i) {
+          std::uint32_t stamp = 0;
+          {
+            std::lock_guard<std::mutex> lock(states_[i]->FrameLock);
+            if (!states_[i]->Picture.frame) continue;
+            stamp = states_[i]->Picture.frame->time_stamp;
+          }
+          Count& c = counts_[i];
+          if (c.shown > 0 && stamp == c.last) continue;
+          if (c.shown == 0) c.first = stamp;
+          c.last = stamp;
+          ++c.shown;
+        }
+        Sleep(5);
+      }
+    });
+  }
+  struct Count {
+    std::uint32_t first = 0, last = 0;
+    int shown = 0;
+  };
+  std::vector<Count> Stop() {
+    running_ = false;
+    if (thread_.joinable()) thread_.join();
+    return counts_;
+  }
+
+ private:
+  std::vector<corvane::ControlState*> states_;
+  std::vector<Count> counts_;
+  std::atomic<bool> running_{true};
+  std::thread thread_;
+};
+
+// One control per camera port, all in this process and on this thread, playing video unless idle.
+bool RunViews(const std::vector<int>& ports, bool idle, double seconds, int width, int height) {
+  using namespace corvane;
+  using corvane::test::ShortArg;
+  using corvane::test::TextArg;
+  std::vector<std::unique_ptr<Embedded>> views;
+  for (int port : ports) {
+    views.push_back(std::make_unique<Embedded>(width, height));
+    Embedded& e = *views.back();
+    if (!e.control) return false;
+    VARIANT host = TextArg(L"127.0.0.1"), user = TextArg(L"admin"), password = TextArg(L"secret");
+    const short connected = e.Call(L"MonitorConnect", {host, ShortArg(static_cast<short>(port)), user, password});
+    VariantClear(&host);
+    VariantClear(&user);
+    VariantClear(&password);
+    if (connected != 0) return false;
+  }
+  for (auto& e : views)
+    if (!e->AwaitEvent(1, 30000) || e->container.GetNumber(L"MonitorStatus") != 2) return false;
+  if (!idle) {
+    for (auto& e : views)
+      if (e->Call(L"PlayVideo") != 0) return false;
+    for (auto& e : views)
+      if (!e->AwaitEvent(3, 30000) || e->container.GetNumber(L"VideoStatus") != 2) return false;
+  }
+  RunHostLoop(1.5);  // the streams settle
+  // Idle views show nothing: no sampler runs beside them, so that only the controls are measured.
+  std::vector<ControlState*> states;
+  if (!idle)
+    for (auto& e : views) states.push_back(&e->control->Core().State());
+  ShownWatch watch(states);
+  const double serverStart = WineServerCpuSeconds();
+  const double cpuStart = ProcessCpuSeconds();
+  const double wallStart = Now();
+  RunHostLoop(seconds);
+  const double cpu = ProcessCpuSeconds() - cpuStart;
+  const double server = serverStart < 0 ? -1 : WineServerCpuSeconds() - serverStart;
+  const double wall = Now() - wallStart;
+  const std::vector<ShownWatch::Count> counts = watch.Stop();
+  long received = 0, shown = 0;
+  for (const ShownWatch::Count& c : counts) {
+    if (c.shown == 0) continue;
+    received += static_cast<long>((c.last - c.first) / 4) + 1;  // the camera's stamps: 4 units a frame
+    shown += c.shown;
+  }
+  const long dropped = received - shown;
+  for (auto& e : views) e->Call(L"MonitorDisconnect");
+  const int n = static_cast<int>(ports.size());
+  std::printf("%d %s view%s, %dx%d windows, %.1f s\n", n, idle ? "idle" : "playing", n == 1 ? "" : "s", width, height,
+              wall);
+  std::printf("  frames: %ld received, %ld shown, %ld dropped\n", received, shown, dropped);
+  auto line = [&](const char* what, double seconds) {
+    if (seconds < 0) {
+      std::printf("  %s: not measured\n", what);
+      return;
+    }
+    if (received > 0)
+      std::printf("  %s: %.2f ms a frame, %.1f %% of one core\n", what, seconds / received * 1000, seconds / wall * 100);
+    else
+      std::printf("  %s: %.1f %% of one core\n", what, seconds / wall * 100);
+  };
+  line("control's process", cpu);
+  line("Wine's server", server);
+  line("together", server < 0 ? -1 : cpu + server);
+  std::printf("%d views: %.1f %% of one core (control %.1f %%, Wine's server %.1f %%), %ld frames dropped\n", n,
+              (cpu + (server < 0 ? 0 : server)) / wall * 100, cpu / wall * 100, server < 0 ? 0 : server / wall * 100,
+              dropped);
+  return idle || received > 0;
+}
+
 // The media thread alone, fed frames of its own as the session would hand them.
 Measured RunInjected(const std::vector<Bytes>& frames, double seconds, int width, int height) {
   using namespace corvane;
@@ -279,6 +425,21 @@ int main(int argc, char** argv) {
   const int height = argc > 3 ? std::atoi(argv[3]) : 480;
   OleInitialize(nullptr);
   std::printf("window %dx%d\n", width, height);
+
+  if (const char* list = std::getenv("CORVANE_CAMERA_PORTS")) {
+    std::vector<int> ports;
+    for (const char* p = list; *p;) {
+      ports.push_back(std::atoi(p));
+      const char* comma = std::strchr(p, ',');
+      if (!comma) break;
+      p = comma + 1;
+    }
+    const char* idle = std::getenv("CORVANE_IDLE_VIEWS");
+    const bool ran = RunViews(ports, idle && std::strcmp(idle, "1") == 0, seconds, width, height);
+    OleUninitialize();
+    if (!ran) std::printf("the simulated cameras' video did not play\n");
+    return ran ? 0 : 1;
+  }
 
   const char* port = std::getenv("CORVANE_CAMERA_PORT");
   if (port) {

@@ -28,6 +28,7 @@ class FuzzPort : public ManagementPort {
     return false;
   }
   bool QuitPending() override { return false; }
+  void WaitForWork(const LinkWait*, std::size_t, std::uint32_t) override {}  // the fuzzer runs no loop
   void PostToSelf(unsigned message) override { queue.push_back({message, nullptr}); }
   bool WindowGone() override { return false; }
   bool PostToWindow(unsigned message, std::intptr_t, std::intptr_t, HeapObjectPtr object) override {

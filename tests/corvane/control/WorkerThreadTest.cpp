@@ -95,6 +95,8 @@ TEST(WorkerThread, ABodyReadsItsOwnQueueAndWhatItLeavesIsFreed) {
     }
   }));
   for (int i = 0; i < 2; ++i) ASSERT_TRUE(worker.Post(StartRecording()));  // never taken by the body
+  // The body has begun its loop before the stop (on a busy machine the quit could come first).
+  for (int waited = 0; turns.load() == 0 && waited < 10000; waited += 5) Sleep(5);
   EXPECT_TRUE(worker.StopAndJoin());
   EXPECT_GT(turns.load(), 0);
   EXPECT_EQ(g_freed, 2);

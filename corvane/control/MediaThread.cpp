@@ -1,5 +1,6 @@
 #include "corvane/control/MediaThread.h"
 
+#include "corvane/control/StageClock.h"
 #include "corvane/control/PartFiles.h"
 #include "corvane/record/MediaWorker.h"
 
@@ -16,7 +17,10 @@ class WindowOutput : public MediaOutput {
   void PostToWindow(unsigned message, std::intptr_t wParam, std::intptr_t lParam) override {
     window_->PostReport(message, wParam, lParam);
   }
-  void DrawVideo() override { painter_->DrawVideo(); }
+  void DrawVideo() override {
+    CORVANE_STAGE(kPaint);
+    painter_->DrawVideo();
+  }
 
  private:
   std::shared_ptr<WindowMailbox> window_;

@@ -3,6 +3,8 @@
 #include <winsock2.h>
 #include <windows.h>
 
+#include "corvane/control/StageClock.h"
+
 namespace corvane {
 
 void WaitForMessageOrLinks(const LinkWait* links, std::size_t count, std::uint32_t timeoutMs) {
@@ -25,6 +27,7 @@ void WaitForMessageOrLinks(const LinkWait* links, std::size_t count, std::uint32
   // already is asked directly.
   if (write && WaitForLinks(links, count, 0)) return;
   // The events reset themselves when they end the wait; an event still set ends the next one.
+  CORVANE_STAGE(kSessionWait);
   MsgWaitForMultipleObjectsEx(n, n ? events : nullptr, timeoutMs == kWaitForever ? INFINITE : timeoutMs, QS_ALLINPUT,
                               MWMO_INPUTAVAILABLE);
 }

@@ -1,4 +1,5 @@
 // Embedding, in-place activation, drawing and class information of the control framework.
+#include "corvane/control/StageClock.h"
 #include "corvane/control/OleControl.h"
 
 #include <olectl.h>
@@ -379,6 +380,7 @@ LRESULT CALLBACK COleControl::WindowProc(HWND window, UINT message, WPARAM wPara
       if (self->window_ == window) self->window_ = nullptr;
       return DefWindowProcW(window, message, wParam, lParam);
     case WM_PAINT: {
+      CORVANE_STAGE(kWindowPaint);
       PAINTSTRUCT ps;
       HDC dc = BeginPaint(window, &ps);
       RECT bounds;

@@ -1,6 +1,7 @@
 // Worker threads with message queues, bounded joins and leak-free shutdown.
 #include "corvane/control/WorkerThread.h"
 
+#include "corvane/control/StageClock.h"
 #include "corvane/control/Module.h"
 
 namespace corvane {
@@ -33,6 +34,7 @@ bool WorkerMailbox::Post(ThreadMessage message) {
   const auto l = static_cast<LPARAM>(message.PostedL());
   std::lock_guard<std::mutex> guard(lock_);
   if (!accepting_) return false;  // the unique_ptrs free the objects
+  CORVANE_STAGE(kPostMedia);
   if (!PostThreadMessageW(threadId_, message.message, w, l)) return false;
   message.HandedOver();
   return true;
@@ -45,7 +47,10 @@ void WorkerMailbox::PostQuit() {
 
 bool WorkerQueue::Take(MSG& msg) { return PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE) != FALSE; }
 
-bool WorkerQueue::Next(MSG& msg) { return GetMessageW(&msg, nullptr, 0, 0) > 0; }
+bool WorkerQueue::Next(MSG& msg) {
+  CORVANE_STAGE(kMediaTake);
+  return GetMessageW(&msg, nullptr, 0, 0) > 0;
+}
 
 WorkerThread::~WorkerThread() {
   if (handle_) StopAndJoin();

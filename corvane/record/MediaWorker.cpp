@@ -1,3 +1,4 @@
+#include "corvane/control/StageClock.h"
 #include "corvane/record/MediaWorker.h"
 
 #include <memory>
@@ -158,6 +159,7 @@ void MediaWorker::VideoFrameArrived(std::intptr_t param, bool live) {
   if (!picture) {
     if (behind) return;
     std::uint8_t* bgr = nullptr;
+    CORVANE_STAGE(kDecode);
     if (!DecodeJpegFrame(frame->data.data(), static_cast<std::uint32_t>(frame->data.size()), &bgr, &shownWidth,
                          &shownHeight, flip, mirror))
       return;
@@ -165,6 +167,7 @@ void MediaWorker::VideoFrameArrived(std::intptr_t param, bool live) {
   }
   bool resized = false;
   {
+    CORVANE_STAGE(kSwap);
     std::lock_guard<std::mutex> lock(state_.FrameLock);
     ShownPicture& shown = state_.Picture;
     if (shown.width != static_cast<std::int16_t>(shownWidth) || shown.height != static_cast<std::int16_t>(shownHeight)) {

@@ -1,3 +1,4 @@
+#include "corvane/control/StageClock.h"
 #include "corvane/session/LiveViewSession.h"
 
 #include "corvane/control/ControlMessages.h"
@@ -336,6 +337,7 @@ void LiveViewSession::OnDataPacket(std::int16_t command, CRecv_t& packet) {
 }
 
 void LiveViewSession::OnVideoFrame(CRecv_t& packet) {
+  CORVANE_STAGE(kSessionFrame);
   std::unique_ptr<VideoFrame> frame = ReadVideoFrame(packet);
   if (!frame || !video_.on) return;
   if (!hasBase_) {

@@ -1,3 +1,4 @@
+#include "corvane/control/StageClock.h"
 #include "corvane/session/TcpLink.h"
 
 #include <chrono>
@@ -182,6 +183,7 @@ LinkStatus TcpLink::SendAll(const void* data, std::size_t length, std::uint32_t 
 }
 
 LinkStatus TcpLink::ReceiveInto(CRecv_t& parser, std::size_t maxBytes) {
+  CORVANE_STAGE(kSessionRead);
   if (!open_) return LinkStatus::Failed;
   if (maxBytes > kLargestReceive) maxBytes = kLargestReceive;
   if (receiveBuffer_.size() < maxBytes) receiveBuffer_.resize(maxBytes);

@@ -26,6 +26,7 @@
 #include "corvane/control/ControlMessages.h"
 #include "corvane/control/CorvaneCtrl.h"
 #include "corvane/control/CorvaneIds.h"
+#include "corvane/control/StageClock.h"
 #include "corvane/media/JpegEncoder.h"
 #include "corvane/media/JpegFrame.h"
 #include "tests/corvane/control/TestContainer.h"
@@ -301,6 +302,35 @@ class ShownWatch {
   std::thread thread_;
 };
 
+// The live path's stage clocks (builds with CORVANE_STAGE_CLOCKS only): time and calls a frame.
+struct StageTotals {
+  std::vector<long long> ticks, calls;
+};
+StageTotals TakeStageTotals() {
+  StageTotals t;
+#ifdef CORVANE_STAGE_CLOCKS
+  for (int s = 0; s < corvane::stage::kCount; ++s) {
+    t.ticks.push_back(corvane::stage::All().ticks[s].load());
+    t.calls.push_back(corvane::stage::All().calls[s].load());
+  }
+#endif
+  return t;
+}
+void PrintStages(const StageTotals& start, const StageTotals& end, long frames) {
+#ifdef CORVANE_STAGE_CLOCKS
+  LARGE_INTEGER frequency;
+  QueryPerformanceFrequency(&frequency);
+  if (frames <= 0) frames = 1;
+  std::printf("  stage: ms a frame (wall time in the stage), calls a frame\n");
+  for (int s = 0; s < corvane::stage::kCount; ++s)
+    std::printf("    %-20s %7.3f ms %6.2f\n", corvane::stage::Name(s),
+                (end.ticks[s] - start.ticks[s]) * 1000.0 / frequency.QuadPart / frames,
+                static_cast<double>(end.calls[s] - start.calls[s]) / frames);
+#else
+  (void)start, (void)end, (void)frames;
+#endif
+}
+
 // One control per camera port, all in this process and on this thread, playing video unless idle.
 bool RunViews(const std::vector<int>& ports, bool idle, double seconds, int width, int height) {
   using namespace corvane;
@@ -332,6 +362,7 @@ bool RunViews(const std::vector<int>& ports, bool idle, double seconds, int widt
   if (!idle)
     for (auto& e : views) states.push_back(&e->control->Core().State());
   ShownWatch watch(states);
+  const StageTotals stagesStart = TakeStageTotals();
   const double serverStart = WineServerCpuSeconds();
   const double cpuStart = ProcessCpuSeconds();
   const double wallStart = Now();
@@ -339,6 +370,7 @@ bool RunViews(const std::vector<int>& ports, bool idle, double seconds, int widt
   const double cpu = ProcessCpuSeconds() - cpuStart;
   const double server = serverStart < 0 ? -1 : WineServerCpuSeconds() - serverStart;
   const double wall = Now() - wallStart;
+  const StageTotals stagesEnd = TakeStageTotals();
   const std::vector<ShownWatch::Count> counts = watch.Stop();
   long received = 0, shown = 0;
   for (const ShownWatch::Count& c : counts) {
@@ -368,6 +400,7 @@ bool RunViews(const std::vector<int>& ports, bool idle, double seconds, int widt
   std::printf("%d views: %.1f %% of one core (control %.1f %%, Wine's server %.1f %%), %ld frames dropped\n", n,
               (cpu + (server < 0 ? 0 : server)) / wall * 100, cpu / wall * 100, server < 0 ? 0 : server / wall * 100,
               dropped);
+  PrintStages(stagesStart, stagesEnd, received);
   return idle || received > 0;
 }
 

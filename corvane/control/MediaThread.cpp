@@ -1,6 +1,6 @@
 #include "corvane/control/MediaThread.h"
 
-#include "corvane/control/StageClock.h"
+#include "corvane/core/StageClock.h"
 #include "corvane/control/PartFiles.h"
 #include "corvane/record/MediaWorker.h"
 

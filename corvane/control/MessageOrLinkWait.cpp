@@ -3,7 +3,7 @@
 #include <winsock2.h>
 #include <windows.h>
 
-#include "corvane/control/StageClock.h"
+#include "corvane/core/StageClock.h"
 
 namespace corvane {
 

@@ -1,5 +1,5 @@
 // Embedding, in-place activation, drawing and class information of the control framework.
-#include "corvane/control/StageClock.h"
+#include "corvane/core/StageClock.h"
 #include "corvane/control/OleControl.h"
 
 #include <olectl.h>

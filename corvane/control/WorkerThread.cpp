@@ -1,7 +1,7 @@
 // Worker threads with message queues, bounded joins and leak-free shutdown.
 #include "corvane/control/WorkerThread.h"
 
-#include "corvane/control/StageClock.h"
+#include "corvane/core/StageClock.h"
 #include "corvane/control/Module.h"
 
 namespace corvane {

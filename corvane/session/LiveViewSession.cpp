@@ -1,4 +1,4 @@
-#include "corvane/control/StageClock.h"
+#include "corvane/core/StageClock.h"
 #include "corvane/session/LiveViewSession.h"
 
 #include "corvane/control/ControlMessages.h"

@@ -15,6 +15,7 @@
 #include <tlhelp32.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,7 +27,7 @@
 #include "corvane/control/ControlMessages.h"
 #include "corvane/control/CorvaneCtrl.h"
 #include "corvane/control/CorvaneIds.h"
-#include "corvane/control/StageClock.h"
+#include "corvane/core/StageClock.h"
 #include "corvane/media/JpegEncoder.h"
 #include "corvane/media/JpegFrame.h"
 #include "tests/corvane/control/TestContainer.h"
@@ -318,13 +319,13 @@ StageTotals TakeStageTotals() {
 }
 void PrintStages(const StageTotals& start, const StageTotals& end, long frames) {
 #ifdef CORVANE_STAGE_CLOCKS
-  LARGE_INTEGER frequency;
-  QueryPerformanceFrequency(&frequency);
+  using Period = std::chrono::steady_clock::period;
+  const double msPerTick = 1000.0 * Period::num / Period::den;
   if (frames <= 0) frames = 1;
   std::printf("  stage: ms a frame (wall time in the stage), calls a frame\n");
   for (int s = 0; s < corvane::stage::kCount; ++s)
     std::printf("    %-20s %7.3f ms %6.2f\n", corvane::stage::Name(s),
-                (end.ticks[s] - start.ticks[s]) * 1000.0 / frequency.QuadPart / frames,
+                (end.ticks[s] - start.ticks[s]) * msPerTick / frames,
                 static_cast<double>(end.calls[s] - start.calls[s]) / frames);
 #else
   (void)start, (void)end, (void)frames;

@@ -1,14 +1,14 @@
 // Time and call counts of the live path's stages, for the live-path benchmark only: built in when
 // CORVANE_STAGE_CLOCKS is defined, and nothing at all otherwise. Each stage adds up the
-// performance-counter ticks spent in its scopes and how often it ran, over all controls of the
-// process. Build the benchmark with -DCORVANE_STAGE_CLOCKS in CMAKE_CXX_FLAGS (a tree of its
-// own) and its multi-view run prints each stage's milliseconds and calls a frame.
+// steady-clock ticks (std::chrono::steady_clock::period) spent in its scopes and how often it ran,
+// over all controls of the process; portable, as the session and recording code are timed too.
+// Build the benchmark with -DCORVANE_STAGE_CLOCKS in CMAKE_CXX_FLAGS (a tree of its own) and its
+// multi-view run prints each stage's milliseconds and calls a frame.
 #pragma once
 
 #ifdef CORVANE_STAGE_CLOCKS
-#include <windows.h>
-
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 
 namespace corvane::stage {
@@ -50,17 +50,15 @@ inline Totals& All() {
 
 class Scope {
  public:
-  explicit Scope(Stage s) : stage_(s) { QueryPerformanceCounter(&start_); }
+  explicit Scope(Stage s) : stage_(s), start_(std::chrono::steady_clock::now()) {}
   ~Scope() {
-    LARGE_INTEGER end;
-    QueryPerformanceCounter(&end);
-    All().ticks[stage_] += end.QuadPart - start_.QuadPart;
+    All().ticks[stage_] += (std::chrono::steady_clock::now() - start_).count();
     ++All().calls[stage_];
   }
 
  private:
   Stage stage_;
-  LARGE_INTEGER start_;
+  std::chrono::steady_clock::time_point start_;
 };
 
 }  // namespace corvane::stage

@@ -226,19 +226,24 @@ void Report(const char* what, const Measured& m) {
   std::printf("\n");
 }
 
-// The camera's video over the live-view session.
-bool RunCamera(int port, double seconds, int width, int height, Measured& m) {
-  using namespace corvane;
+// Asks the control to connect to the simulated camera on loopback PORT; the result of the call.
+short StartConnect(Embedded& e, int port) {
   using corvane::test::ShortArg;
   using corvane::test::TextArg;
-  Embedded e(width, height);
-  if (!e.control) return false;
   VARIANT host = TextArg(L"127.0.0.1"), user = TextArg(L"admin"), password = TextArg(L"secret");
   const short connected = e.Call(L"MonitorConnect", {host, ShortArg(static_cast<short>(port)), user, password});
   VariantClear(&host);
   VariantClear(&user);
   VariantClear(&password);
-  if (connected != 0 || !e.AwaitEvent(1, 20000) || e.container.GetNumber(L"MonitorStatus") != 2) return false;
+  return connected;
+}
+
+// The camera's video over the live-view session.
+bool RunCamera(int port, double seconds, int width, int height, Measured& m) {
+  using namespace corvane;
+  Embedded e(width, height);
+  if (!e.control) return false;
+  if (StartConnect(e, port) != 0 || !e.AwaitEvent(1, 20000) || e.container.GetNumber(L"MonitorStatus") != 2) return false;
   if (e.Call(L"PlayVideo") != 0 || !e.AwaitEvent(3, 10000) || e.container.GetNumber(L"VideoStatus") != 2) return false;
   ControlState& state = e.control->Core().State();
   auto shownStamp = [&] {
@@ -335,19 +340,11 @@ void PrintStages(const StageTotals& start, const StageTotals& end, long frames) 
 // One control per camera port, all in this process and on this thread, playing video unless idle.
 bool RunViews(const std::vector<int>& ports, bool idle, double seconds, int width, int height) {
   using namespace corvane;
-  using corvane::test::ShortArg;
-  using corvane::test::TextArg;
   std::vector<std::unique_ptr<Embedded>> views;
   for (int port : ports) {
     views.push_back(std::make_unique<Embedded>(width, height));
     Embedded& e = *views.back();
-    if (!e.control) return false;
-    VARIANT host = TextArg(L"127.0.0.1"), user = TextArg(L"admin"), password = TextArg(L"secret");
-    const short connected = e.Call(L"MonitorConnect", {host, ShortArg(static_cast<short>(port)), user, password});
-    VariantClear(&host);
-    VariantClear(&user);
-    VariantClear(&password);
-    if (connected != 0) return false;
+    if (!e.control || StartConnect(e, port) != 0) return false;
   }
   for (auto& e : views)
     if (!e->AwaitEvent(1, 30000) || e->container.GetNumber(L"MonitorStatus") != 2) return false;

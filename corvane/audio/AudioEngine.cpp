@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "corvane/control/ControlMessages.h"
 #include "corvane/core/Adpcm.h"
+#include "corvane/core/ControlMessages.h"
 
 namespace corvane {
 

@@ -8,8 +8,8 @@
 #include <memory>
 #include <vector>
 
-#include "corvane/control/ControlState.h"
-#include "corvane/control/HeapObjects.h"
+#include "corvane/core/ControlState.h"
+#include "corvane/core/HeapObjects.h"
 #include "corvane/session/SessionClock.h"
 
 namespace corvane {

@@ -4,10 +4,10 @@
 
 #include <memory>
 
-#include "corvane/control/ControlState.h"
 #include "corvane/control/MonitorSession.h"
 #include "corvane/control/WindowMailbox.h"
 #include "corvane/control/WorkerThread.h"
+#include "corvane/core/ControlState.h"
 
 namespace corvane {
 

@@ -2,11 +2,11 @@
 // requests. Each checks statuses and arguments, hands its work to a worker and returns at once.
 #include <cstring>
 
-#include "corvane/control/ControlMessages.h"
 #include "corvane/control/CorvaneCore.h"
-#include "corvane/control/PathRules.h"
-#include "corvane/control/RecordStart.h"
-#include "corvane/control/ResultCodes.h"
+#include "corvane/core/ControlMessages.h"
+#include "corvane/core/PathRules.h"
+#include "corvane/core/RecordStart.h"
+#include "corvane/core/ResultCodes.h"
 
 namespace corvane {
 

@@ -1,7 +1,7 @@
 // Invoke entry and the control's local, state and live-view properties.
-#include "corvane/control/ControlMessages.h"
 #include "corvane/control/CorvaneCore.h"
-#include "corvane/control/ResultCodes.h"
+#include "corvane/core/ControlMessages.h"
+#include "corvane/core/ResultCodes.h"
 
 namespace corvane {
 

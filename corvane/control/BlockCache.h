@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "corvane/control/ControlState.h"
 #include "corvane/core/BlockLayout.h"
+#include "corvane/core/ControlState.h"
 
 namespace corvane {
 

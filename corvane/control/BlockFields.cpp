@@ -6,7 +6,7 @@
 
 #include "corvane/control/BlockCache.h"
 #include "corvane/control/CorvaneCore.h"
-#include "corvane/control/ResultCodes.h"
+#include "corvane/core/ResultCodes.h"
 
 namespace corvane {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "corvane/control/AutoValue.h"
-#include "corvane/control/HeapObjects.h"
+#include "corvane/core/HeapObjects.h"
 
 namespace corvane {
 

@@ -9,8 +9,8 @@
 
 #include "corvane/control/AutoValue.h"
 #include "corvane/control/ControlHost.h"
-#include "corvane/control/ControlState.h"
 #include "corvane/control/MemberTable.h"
+#include "corvane/core/ControlState.h"
 
 namespace corvane {
 

@@ -5,11 +5,11 @@
 #include <windows.h>
 
 #include "corvane/control/AudioThread.h"
-#include "corvane/control/ControlMessages.h"
 #include "corvane/control/CorvaneCtrl.h"
 #include "corvane/control/MediaThread.h"
-#include "corvane/control/ResultCodes.h"
 #include "corvane/control/SearchThread.h"
+#include "corvane/core/ControlMessages.h"
+#include "corvane/core/ResultCodes.h"
 
 namespace corvane {
 

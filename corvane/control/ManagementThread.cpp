@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "corvane/control/MessageOrLinkWait.h"
-#include "corvane/control/ResultCodes.h"
+#include "corvane/core/ResultCodes.h"
 #include "corvane/management/ManagementSession.h"
 
 namespace corvane {

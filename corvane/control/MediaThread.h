@@ -6,10 +6,10 @@
 
 #include <memory>
 
-#include "corvane/control/ControlState.h"
 #include "corvane/control/VideoPainter.h"
 #include "corvane/control/WindowMailbox.h"
 #include "corvane/control/WorkerThread.h"
+#include "corvane/core/ControlState.h"
 
 namespace corvane {
 

@@ -3,7 +3,7 @@
 #include "corvane/control/MonitorSession.h"
 
 #include "corvane/control/MessageOrLinkWait.h"
-#include "corvane/control/ResultCodes.h"
+#include "corvane/core/ResultCodes.h"
 #include "corvane/session/MonitorLoop.h"
 
 namespace corvane {

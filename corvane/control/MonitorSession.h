@@ -9,9 +9,9 @@
 #include <mutex>
 #include <string>
 
-#include "corvane/control/ControlState.h"
 #include "corvane/control/WindowMailbox.h"
 #include "corvane/control/WorkerThread.h"
+#include "corvane/core/ControlState.h"
 
 namespace corvane {
 

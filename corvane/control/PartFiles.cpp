@@ -2,8 +2,8 @@
 
 #include <windows.h>
 
-#include "corvane/control/PathRules.h"
 #include "corvane/control/ResolvedPaths.h"
+#include "corvane/core/PathRules.h"
 
 namespace corvane {
 

@@ -1,6 +1,6 @@
 #include "corvane/control/PtzGrid.h"
 
-#include "corvane/control/ResultCodes.h"
+#include "corvane/core/ResultCodes.h"
 
 namespace corvane {
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "corvane/control/ControlState.h"
+#include "corvane/core/ControlState.h"
 
 namespace corvane {
 

@@ -3,8 +3,8 @@
 #include <windows.h>
 
 #include "corvane/control/CorvaneCtrl.h"
-#include "corvane/control/PathRules.h"
 #include "corvane/control/ResolvedPaths.h"
+#include "corvane/core/PathRules.h"
 
 namespace corvane {
 

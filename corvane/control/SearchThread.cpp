@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "corvane/control/ControlMessages.h"
+#include "corvane/core/ControlMessages.h"
 #include "corvane/search/CameraSearch.h"
 
 namespace corvane {

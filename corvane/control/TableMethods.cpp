@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "corvane/control/BlockCache.h"
-#include "corvane/control/ControlMessages.h"
 #include "corvane/control/CorvaneCore.h"
-#include "corvane/control/ResultCodes.h"
+#include "corvane/core/ControlMessages.h"
+#include "corvane/core/ResultCodes.h"
 
 namespace corvane {
 

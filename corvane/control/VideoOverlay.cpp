@@ -1,6 +1,6 @@
 #include "corvane/control/VideoOverlay.h"
 
-#include "corvane/control/CameraTime.h"
+#include "corvane/core/CameraTime.h"
 
 namespace corvane {
 

@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "corvane/control/ResultCodes.h"
 #include "corvane/control/VideoOverlay.h"
+#include "corvane/core/ResultCodes.h"
 
 namespace corvane {
 

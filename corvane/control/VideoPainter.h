@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "corvane/control/ControlState.h"
+#include "corvane/core/ControlState.h"
 
 namespace corvane {
 

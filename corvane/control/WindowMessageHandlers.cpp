@@ -3,10 +3,10 @@
 #include <cstring>
 #include <memory>
 
-#include "corvane/control/ControlMessages.h"
 #include "corvane/control/CorvaneCore.h"
 #include "corvane/control/EventIds.h"
-#include "corvane/control/ResultCodes.h"
+#include "corvane/core/ControlMessages.h"
+#include "corvane/core/ResultCodes.h"
 #include "corvane/search/SearchWindow.h"
 
 namespace corvane {

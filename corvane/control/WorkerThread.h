@@ -17,7 +17,7 @@
 #include <mutex>
 
 #include "corvane/control/ControlHost.h"
-#include "corvane/control/ControlMessages.h"
+#include "corvane/core/ControlMessages.h"
 
 namespace corvane {
 

@@ -3,9 +3,9 @@
 #include <chrono>
 #include <thread>
 
-#include "corvane/control/ControlMessages.h"
-#include "corvane/control/ResultCodes.h"
+#include "corvane/core/ControlMessages.h"
 #include "corvane/core/ParamBlocks.h"
+#include "corvane/core/ResultCodes.h"
 
 namespace corvane {
 

@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "codec/PacketCodec.h"
-#include "corvane/control/HeapObjects.h"
+#include "corvane/core/HeapObjects.h"
 #include "corvane/management/FirmwareUpload.h"
 #include "corvane/session/LoginExchange.h"
 #include "corvane/session/NoticeGate.h"

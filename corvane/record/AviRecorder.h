@@ -17,8 +17,8 @@
 #include <memory>
 #include <string>
 
-#include "corvane/control/MemoryBounds.h"
-#include "corvane/control/PathRules.h"
+#include "corvane/core/MemoryBounds.h"
+#include "corvane/core/PathRules.h"
 #include "corvane/record/AviWriter.h"
 #include "corvane/record/RecordFile.h"
 

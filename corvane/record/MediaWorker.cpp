@@ -3,9 +3,9 @@
 
 #include <memory>
 
-#include "corvane/control/ControlMessages.h"
-#include "corvane/control/RecordStart.h"
-#include "corvane/control/ResultCodes.h"
+#include "corvane/core/ControlMessages.h"
+#include "corvane/core/RecordStart.h"
+#include "corvane/core/ResultCodes.h"
 #include "corvane/media/JpegEncoder.h"
 #include "corvane/media/JpegFrame.h"
 #include "corvane/record/FrameHeader.h"

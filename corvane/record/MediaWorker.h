@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "corvane/control/ControlState.h"
+#include "corvane/core/ControlState.h"
 #include "corvane/record/AviRecorder.h"
 #include "corvane/record/RecordFile.h"
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "corvane/control/CameraTime.h"
+#include "corvane/core/CameraTime.h"
 
 namespace corvane {
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "corvane/control/HeapObjects.h"
+#include "corvane/core/HeapObjects.h"
 #include "corvane/search/SearchRecords.h"
 
 namespace corvane {

@@ -16,8 +16,8 @@
 #include <map>
 #include <memory>
 
-#include "corvane/control/HeapObjects.h"
-#include "corvane/control/MemoryBounds.h"
+#include "corvane/core/HeapObjects.h"
+#include "corvane/core/MemoryBounds.h"
 #include "corvane/session/SessionClock.h"
 
 namespace corvane {

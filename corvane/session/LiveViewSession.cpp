@@ -1,9 +1,9 @@
 #include "corvane/core/StageClock.h"
 #include "corvane/session/LiveViewSession.h"
 
-#include "corvane/control/ControlMessages.h"
-#include "corvane/control/ResultCodes.h"
+#include "corvane/core/ControlMessages.h"
 #include "corvane/core/ParamBlocks.h"
+#include "corvane/core/ResultCodes.h"
 #include "corvane/session/LiveViewWire.h"
 
 namespace corvane {

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "codec/PacketCodec.h"
-#include "corvane/control/HeapObjects.h"
-#include "corvane/control/MemoryBounds.h"
+#include "corvane/core/HeapObjects.h"
+#include "corvane/core/MemoryBounds.h"
 #include "corvane/session/JitterBuffer.h"
 #include "corvane/session/LoginExchange.h"
 #include "corvane/session/NoticeGate.h"

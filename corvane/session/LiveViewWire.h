@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "codec/PacketCodec.h"
-#include "corvane/control/HeapObjects.h"
+#include "corvane/core/HeapObjects.h"
 
 namespace corvane {
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "corvane/control/ResultCodes.h"
+#include "corvane/core/ResultCodes.h"
 
 namespace corvane {
 

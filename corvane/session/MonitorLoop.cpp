@@ -4,8 +4,8 @@
 #include <memory>
 #include <thread>
 
-#include "corvane/control/ControlMessages.h"
-#include "corvane/control/ResultCodes.h"
+#include "corvane/core/ControlMessages.h"
+#include "corvane/core/ResultCodes.h"
 #include "corvane/session/LiveViewSession.h"
 #include "corvane/session/LiveViewWire.h"
 

@@ -8,8 +8,8 @@
 #include <atomic>
 #include <cstdint>
 
-#include "corvane/control/HeapObjects.h"
-#include "corvane/control/MemoryBounds.h"
+#include "corvane/core/HeapObjects.h"
+#include "corvane/core/MemoryBounds.h"
 #include "corvane/session/LoginCredentials.h"
 #include "corvane/session/SessionClock.h"
 #include "corvane/session/TcpLink.h"

@@ -10,7 +10,7 @@
 #include <functional>
 #include <vector>
 
-#include "corvane/control/HeapObjects.h"
+#include "corvane/core/HeapObjects.h"
 #include "corvane/session/SessionClock.h"
 
 namespace corvane {

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "corvane/audio/AudioEngine.h"
-#include "corvane/control/ControlMessages.h"
 #include "corvane/core/Adpcm.h"
+#include "corvane/core/ControlMessages.h"
 
 namespace corvane::test {
 namespace {

@@ -13,7 +13,7 @@
 #include <set>
 
 #include "corvane/control/CorvaneIds.h"
-#include "corvane/control/HeapObjects.h"
+#include "corvane/core/HeapObjects.h"
 #include "support/LoopbackSockets.h"
 #include "tests/corvane/control/BroadcastGuard.h"
 #include "tests/corvane/control/DialogCanceller.h"

@@ -8,7 +8,7 @@
 
 #include "corvane/control/ControlHost.h"
 #include "corvane/control/MemberTable.h"
-#include "corvane/control/PathRules.h"
+#include "corvane/core/PathRules.h"
 
 namespace corvane::test {
 

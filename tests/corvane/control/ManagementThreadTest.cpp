@@ -12,8 +12,8 @@
 #include <memory>
 #include <vector>
 
-#include "corvane/control/ControlMessages.h"
 #include "corvane/control/ManagementThread.h"
+#include "corvane/core/ControlMessages.h"
 #include "tests/corvane/management/ManagementTestSupport.h"
 #include "tests/support/LoopbackSockets.h"
 

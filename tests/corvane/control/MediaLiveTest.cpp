@@ -19,7 +19,7 @@
 
 #include "corvane/control/CorvaneCtrl.h"
 #include "corvane/control/CorvaneIds.h"
-#include "corvane/control/MemoryBounds.h"
+#include "corvane/core/MemoryBounds.h"
 #include "tests/corvane/control/TestContainer.h"
 #include "tests/corvane/control/WindowPixels.h"
 

@@ -7,8 +7,8 @@
 #include <set>
 
 #include "corvane/control/BlockCache.h"
-#include "corvane/control/ControlMessages.h"
 #include "corvane/control/CorvaneCore.h"
+#include "corvane/core/ControlMessages.h"
 #include "corvane/core/ParamBlocks.h"
 #include "tests/corvane/control/FakeControlHost.h"
 #include "tests/support/Bytes.h"

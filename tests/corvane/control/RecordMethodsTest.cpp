@@ -6,8 +6,8 @@
 #include <thread>
 
 #include "corvane/control/CorvaneCore.h"
-#include "corvane/control/PathRules.h"
-#include "corvane/control/RecordStart.h"
+#include "corvane/core/PathRules.h"
+#include "corvane/core/RecordStart.h"
 #include "tests/corvane/control/FakeControlHost.h"
 #include "tests/corvane/control/MemberCalls.h"
 

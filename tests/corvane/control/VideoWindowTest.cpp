@@ -8,10 +8,10 @@
 
 #include <cstring>
 
-#include "corvane/control/ControlMessages.h"
 #include "corvane/control/CorvaneCtrl.h"
 #include "corvane/control/CorvaneIds.h"
 #include "corvane/control/ResolvedPaths.h"
+#include "corvane/core/ControlMessages.h"
 #include "corvane/media/JpegFrame.h"
 #include "tests/corvane/control/TestContainer.h"
 #include "tests/corvane/control/WindowPixels.h"

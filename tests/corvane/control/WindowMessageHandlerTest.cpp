@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "corvane/control/ControlMessages.h"
 #include "corvane/control/CorvaneCore.h"
 #include "corvane/control/EventIds.h"
-#include "corvane/control/RecordStart.h"
+#include "corvane/core/ControlMessages.h"
+#include "corvane/core/RecordStart.h"
 #include "tests/corvane/control/FakeControlHost.h"
 #include "tests/corvane/control/MemberCalls.h"
 

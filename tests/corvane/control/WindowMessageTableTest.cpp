@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "corvane/control/CorvaneIds.h"
-#include "corvane/control/HeapObjects.h"
+#include "corvane/core/HeapObjects.h"
 #include "tests/corvane/control/OcxModule.h"
 #include "tests/corvane/control/TestContainer.h"
 

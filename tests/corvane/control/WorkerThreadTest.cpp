@@ -8,8 +8,8 @@
 #include <new>
 #include <vector>
 
-#include "corvane/control/ControlMessages.h"
 #include "corvane/control/WorkerThread.h"
+#include "corvane/core/ControlMessages.h"
 
 namespace corvane::test {
 namespace {

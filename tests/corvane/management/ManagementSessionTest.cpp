@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "corvane/control/ControlMessages.h"
-#include "corvane/control/ResultCodes.h"
+#include "corvane/core/ControlMessages.h"
 #include "corvane/core/ParamBlocks.h"
+#include "corvane/core/ResultCodes.h"
 #include "tests/corvane/management/ManagementTestSupport.h"
 #include "tests/corvane/session/UnansweredListener.h"
 

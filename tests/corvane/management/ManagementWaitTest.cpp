@@ -3,8 +3,8 @@
 // due, at once for a quit, and never in between.
 #include <gtest/gtest.h>
 
-#include "corvane/control/ControlMessages.h"
-#include "corvane/control/ResultCodes.h"
+#include "corvane/core/ControlMessages.h"
+#include "corvane/core/ResultCodes.h"
 #include "tests/corvane/management/ManagementTestSupport.h"
 
 namespace corvane::test {

@@ -7,8 +7,8 @@
 #include <atomic>
 #include <new>
 
-#include "corvane/control/ControlMessages.h"
-#include "corvane/control/RecordStart.h"
+#include "corvane/core/ControlMessages.h"
+#include "corvane/core/RecordStart.h"
 #include "corvane/media/JpegFrame.h"
 #include "corvane/record/MediaWorker.h"
 #include "tests/corvane/record/RecordTestSupport.h"

@@ -2,7 +2,7 @@
 // into packed YUV pictures.
 #include <gtest/gtest.h>
 
-#include "corvane/control/CameraTime.h"
+#include "corvane/core/CameraTime.h"
 #include "corvane/record/TimeStamp.h"
 #include "tests/corvane/record/RecordTestSupport.h"
 

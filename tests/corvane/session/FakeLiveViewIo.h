@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "corvane/control/ControlMessages.h"
+#include "corvane/core/ControlMessages.h"
 #include "corvane/session/LiveViewSession.h"
 #include "corvane/session/LiveViewWire.h"
 #include "tests/corvane/session/SessionTestSupport.h"

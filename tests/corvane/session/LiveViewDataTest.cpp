@@ -3,8 +3,8 @@
 // the talk queue, and frames too short for what they announce.
 #include <gtest/gtest.h>
 
-#include "corvane/control/ResultCodes.h"
 #include "corvane/core/Adpcm.h"
+#include "corvane/core/ResultCodes.h"
 #include "tests/corvane/session/FakeLiveViewIo.h"
 
 namespace corvane::test {

@@ -3,7 +3,7 @@
 // before login; the session's end.
 #include <gtest/gtest.h>
 
-#include "corvane/control/ResultCodes.h"
+#include "corvane/core/ResultCodes.h"
 #include "tests/corvane/session/FakeLiveViewIo.h"
 
 namespace corvane::test {

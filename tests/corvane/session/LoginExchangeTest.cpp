@@ -3,7 +3,7 @@
 // and the account it holds.
 #include <gtest/gtest.h>
 
-#include "corvane/control/ResultCodes.h"
+#include "corvane/core/ResultCodes.h"
 #include "corvane/session/LoginExchange.h"
 #include "tests/corvane/session/SessionTestSupport.h"
 

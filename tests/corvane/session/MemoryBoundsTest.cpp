@@ -3,7 +3,7 @@
 // bytes, the frames over them are dropped and counted, and what is kept is the newest.
 #include <gtest/gtest.h>
 
-#include "corvane/control/MemoryBounds.h"
+#include "corvane/core/MemoryBounds.h"
 #include "corvane/session/JitterBuffer.h"
 #include "tests/corvane/session/FakeLiveViewIo.h"
 

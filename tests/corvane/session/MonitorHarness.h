@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "corvane/control/ControlMessages.h"
+#include "corvane/core/ControlMessages.h"
 #include "corvane/session/MonitorLoop.h"
 #include "support/LoopbackSockets.h"
 #include "tests/corvane/session/SimulatedTime.h"

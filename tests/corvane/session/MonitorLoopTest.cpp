@@ -10,8 +10,8 @@
 #include <new>
 #include <thread>
 
-#include "corvane/control/ControlMessages.h"
-#include "corvane/control/ResultCodes.h"
+#include "corvane/core/ControlMessages.h"
+#include "corvane/core/ResultCodes.h"
 #include "corvane/session/LiveViewWire.h"
 #include "corvane/session/LoginExchange.h"
 #include "corvane/session/MonitorLoop.h"

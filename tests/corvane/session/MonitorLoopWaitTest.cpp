@@ -5,7 +5,7 @@
 
 #include <thread>
 
-#include "corvane/control/ControlMessages.h"
+#include "corvane/core/ControlMessages.h"
 #include "corvane/session/LiveViewWire.h"
 #include "corvane/session/LoginExchange.h"
 #include "tests/corvane/session/FakeCamera.h"

@@ -24,9 +24,9 @@
 #include <thread>
 #include <vector>
 
-#include "corvane/control/ControlMessages.h"
 #include "corvane/control/CorvaneCtrl.h"
 #include "corvane/control/CorvaneIds.h"
+#include "corvane/core/ControlMessages.h"
 #include "corvane/core/StageClock.h"
 #include "corvane/media/JpegEncoder.h"
 #include "corvane/media/JpegFrame.h"

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "corvane/control/ControlMessages.h"
+#include "corvane/core/ControlMessages.h"
 #include "corvane/management/ManagementSession.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "corvane/control/ControlMessages.h"
+#include "corvane/core/ControlMessages.h"
 #include "corvane/session/LiveViewSession.h"
 #include "corvane/session/LiveViewWire.h"
 

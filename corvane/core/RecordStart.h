@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "corvane/control/HeapObjects.h"
+#include "corvane/core/HeapObjects.h"
 
 namespace corvane {
 

@@ -1,4 +1,4 @@
-#include "corvane/control/CameraTime.h"
+#include "corvane/core/CameraTime.h"
 
 #include <cstdio>
 

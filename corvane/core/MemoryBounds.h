@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "corvane/control/HeapObjects.h"
+#include "corvane/core/HeapObjects.h"
 
 namespace corvane {
 

@@ -1,4 +1,4 @@
-#include "corvane/control/PathRules.h"
+#include "corvane/core/PathRules.h"
 
 #include <algorithm>
 #include <vector>

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "corvane/control/HeapObjects.h"
+#include "corvane/core/HeapObjects.h"
 
 namespace corvane {
 

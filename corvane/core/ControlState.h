@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "corvane/control/HeapObjects.h"
-#include "corvane/control/MemoryBounds.h"
-#include "corvane/control/ShownPicture.h"
+#include "corvane/core/HeapObjects.h"
+#include "corvane/core/MemoryBounds.h"
+#include "corvane/core/ShownPicture.h"
 
 namespace corvane {
 

@@ -1,5 +1,5 @@
 // Which message parameters carry heap objects, per receiver.
-#include "corvane/control/ControlMessages.h"
+#include "corvane/core/ControlMessages.h"
 
 namespace corvane {
 

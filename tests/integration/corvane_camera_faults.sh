@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Corvane under Wine against a simulated camera that misbehaves, on loopback.
 #   jumps: the camera's clock jumps back 20 s after every 100 pictures while audio runs and the
-#          jitter buffer holds the frames; it sends 400 pictures in all while a recording runs.
-#          ffprobe must count all 400 in the parts, and no part may start with an empty stretch
-#          of timeline or hold only a few pictures.
+#          jitter buffer holds the frames; it sends 350 pictures in all (three jumps) while a
+#          recording runs. ffprobe must count all 350 in the parts, and no part may start with
+#          an empty stretch of timeline or hold only a few pictures.
 #   flood: 60 s of notices and frames as fast as loopback carries them; the test measures the
 #          process's memory and the end of the session (corvane_media_live_test).
 set -euo pipefail

@@ -32,6 +32,12 @@ class RegistrationSteps_ : public ::testing::Test {
     // The steps read the module's strings and path: point them at the real module.
     SetModuleInstance(LoadLibraryW(OcxPath().c_str()));
   }
+  static void TearDownTestSuite() {
+    // Give the module back: a later test of this program sees it unload when it lets it go.
+    FreeLibrary(ModuleInstance());
+    SetModuleInstance(nullptr);
+    CoUninitialize();
+  }
   void SetUp() override { Clean(); }
   void TearDown() override {
     // Leave the control registered for the other tests of the prefix.

@@ -57,7 +57,10 @@ function(camtools_add_script_test name)
   set_tests_properties(${name} PROPERTIES
     TIMEOUT ${ARG_TIMEOUT}
     FAIL_REGULAR_EXPRESSION "${CAMTOOLS_WINE_FAIL_REGEX}"
-    LABELS "integration;${ARG_LABELS}")
+    LABELS "integration;${ARG_LABELS}"
+    # The longest tests: with no timings from an earlier run, ctest starts them first, so that none
+    # of them is left running alone at the end.
+    COST 100)
 endfunction()
 
 # Adds every sub-folder of the current folder that has a CMakeLists.txt, in name order: each

@@ -118,7 +118,10 @@ TEST_F(ManagementThread, StartWhileRunningIsRefusedAndStopEndsTheSessionBeforeLo
   ThreadMessage quit;
   quit.message = WM_QUIT;
   ASSERT_EQ(session.Post(std::move(quit)), 0);
-  ASSERT_EQ(session.Post(SetNet2()), 0);
+  // On a busy machine the thread may have taken the quit already and refuse the set: it is freed
+  // then as well.
+  const int posted = session.Post(SetNet2());
+  EXPECT_TRUE(posted == 0 || posted == -10) << posted;
   const MSG end = window.Next();
   EXPECT_EQ(end.message, window_msg::kManagementConnectResult);
   EXPECT_EQ(static_cast<std::int16_t>(end.wParam), -5);

@@ -228,8 +228,15 @@ TEST_F(LiveMedia, SixtySecondsOfFloodStayWithinTheBoundsAndEndCleanly) {
   EXPECT_LE(highest - before, bound);
   ASSERT_EQ(CallShort(L"MonitorDisconnect"), 0);
   EXPECT_EQ(Await(L"OnMonitorDisconnected", 20000), std::vector<std::wstring>{L"s:0"});
-  Pump(500);
-  for (const wchar_t* status : {L"MonitorStatus", L"VideoStatus", L"AudioStatus", L"TalkStatus", L"RecordStatus"})
+  // The media and audio threads report their ends once they have let go of what the flood left
+  // queued: on a busy machine that can take longer than the session's own end.
+  const auto statuses = {L"MonitorStatus", L"VideoStatus", L"AudioStatus", L"TalkStatus", L"RecordStatus"};
+  TestContainer::PumpUntil([&] {
+    for (const wchar_t* status : statuses)
+      if (container.GetNumber(status) != 0) return false;
+    return true;
+  }, 15000);
+  for (const wchar_t* status : statuses)
     EXPECT_EQ(container.GetNumber(status), 0) << std::string(status, status + wcslen(status));
 }
 

@@ -5,7 +5,9 @@
 #   (default 20) or until it is closed.
 #   Without one (or with --headless): the host runs for SECONDS (default 5) and leaves a picture of
 #   its window in BUILD_DIR/screenshots.
-# The host (tests/corvane/control/demo/DemoHost.cpp) prints every event of the control.
+# The host (tests/corvane/control/demo/DemoHost.cpp) prints every event of the control. It is built
+# first when it is missing or older than its sources (scripts/demo-build), and the Wine prefix is
+# made when it is missing (scripts/wineprefix).
 # Usage: corvane/control/demo.sh [--headless] [--seconds SECONDS] [BUILD_DIR]
 #   (BUILD_DIR: the folder holding the win64 tree, default $CAMTOOLS_BUILD, else build)
 set -euo pipefail
@@ -32,6 +34,7 @@ while [ $# -gt 0 ]; do
 done
 [ $# -le 1 ] || usage "unexpected argument $2"
 build_arg=${1:-${CAMTOOLS_BUILD:-$here/build}}
+"$here/scripts/demo-build" "$build_arg/win64" corvane_demo_host || exit 1
 [ -d "$build_arg" ] || { echo "Build the Corvane programs first ($build_arg is missing)." >&2; exit 2; }
 build=$(cd "$build_arg" && pwd)
 [ -z "${DISPLAY:-}" ] && headless=1

@@ -3,6 +3,9 @@
 # - bad arguments (a missing, non-numeric or negative --seconds, an unknown option, a stray
 #   argument) are answered with a usage line and exit status 2, not a shell error, before anything
 #   is started;
+# - a demo whose programs are missing builds them first, only their targets, in the tree it runs
+#   them from (the default trees from nothing, the Chinese edition's configured tree), and a failed
+#   build stops it before anything else is started;
 # - the Wendle demo's closing sentence counts the devices the program listed, not the other lines
 #   of its list file.
 # Programs the demos would start (ip, wine, python3, ...) are replaced by stubs that leave a mark,
@@ -20,6 +23,10 @@ for tool in ip unshare wine wineserver python3 timeout convert winepath; do
   printf '#!/bin/sh\necho "%s $*" >>"%s/started"\nexit 1\n' "$tool" "$work" >"$work/stubs/$tool"
   chmod +x "$work/stubs/$tool"
 done
+# The build: every package counts as installed; a configure succeeds, a build fails.
+printf '#!/bin/sh\necho "install ok installed"\n' >"$work/stubs/dpkg-query"
+printf '#!/bin/sh\necho "cmake $*" >>"%s/started"\n[ "$1" != --build ]\n' "$work" >"$work/stubs/cmake"
+chmod +x "$work/stubs/dpkg-query" "$work/stubs/cmake"
 # The programs exist, so that only the arguments can stop the scripts.
 touch "$work/build/win64/tests/wendle/main/wendle_scripted_en.exe" \
   "$work/build/win64/tests/corvane/control/corvane_demo_host.exe"
@@ -58,6 +65,28 @@ for entry in "${cases[@]}"; do
   fi
   [ -f "$work/started" ] && fail "$name: went on and started: $(cat "$work/started")"
   [ -s "$work/out" ] && fail "$name: printed on standard output: $(cat "$work/out")"
+done
+
+# name | arguments of scripts/demo (TAB-separated; @ is the work folder) | the tree | its targets
+mkdir -p "$work/cn"
+echo "WENDLE_EDITION:STRING=CN" >"$work/cn/CMakeCache.txt"
+builds=(
+  "corvane from nothing|corvane	--headless|@/fresh/win64|corvane_demo_host"
+  "wendle from nothing|wendle	--headless|@/fresh/win64|wendle_scripted_en wendle_print_adapters"
+  "wendle Chinese tree|wendle	--headless	@/cn|@/cn|wendle_scripted_cn wendle_print_adapters"
+  "tallowmere from nothing|tallowmere|@/fresh/native|tallowmere_demo"
+)
+for entry in "${builds[@]}"; do
+  IFS='|' read -r name argline tree targets <<<"${entry//@/$work}"
+  IFS=$'\t' read -r -a args <<<"$argline"
+  rm -f "$work/started"
+  env -u DISPLAY -u WAYLAND_DISPLAY -u NETNS_PC PATH="$work/stubs:/usr/bin:/bin" CAMTOOLS_BUILD="$work/fresh" \
+    bash "$src/scripts/demo" "${args[@]}" >"$work/out" 2>"$work/err" </dev/null
+  status=$?
+  [ "$status" = 1 ] || fail "$name: exit status $status after a failed build, not 1: $(cat "$work/err")"
+  grep -Eq "^cmake --build $tree -j [0-9]+ --target $targets\$" "$work/started" 2>/dev/null ||
+    fail "$name: not built as $tree, $targets: $(cat "$work/started" 2>/dev/null)"
+  grep -v "^cmake " "$work/started" 2>/dev/null && fail "$name: went on after the failed build"
 done
 
 # The list file as the scripted Wendle writes it after a search that found two devices and an

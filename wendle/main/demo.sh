@@ -3,10 +3,14 @@
 # simulated family-2 "MO_I" camera (root needed for the network namespaces). Nothing reaches the
 # real network.
 #   With a display (DISPLAY set): Wendle.exe opens on it through Wine's X11 driver; close it to end.
-#   Without one (or with --headless): the scripted build searches for a few seconds, then the devices
-#   it found are listed and a picture of its window is left in BUILD_DIR/screenshots.
+#   Without one (or with --headless): the scripted build of the tree's edition searches for a few
+#   seconds, then the devices it found are listed and a picture of its window is left in
+#   BUILD_DIR/screenshots.
+# The programs it runs are built first when they are missing or older than their sources
+# (scripts/demo-build), and the Wine prefix is made when it is missing (scripts/netns).
 # Usage: wendle/main/demo.sh [--headless] [BUILD_DIR]   (BUILD_DIR: a mingw-w64 tree, default
-#   $CAMTOOLS_BUILD/win64, else build/win64)
+#   $CAMTOOLS_BUILD/win64, else build/win64; another tree, such as the Chinese edition's, must have
+#   been configured)
 set -euo pipefail
 here=$(cd "$(dirname "$0")/../.." && pwd)
 usage() {
@@ -24,14 +28,23 @@ while [ $# -gt 0 ]; do
 done
 [ $# -le 1 ] || usage "unexpected argument $2"
 build_arg=${1:-${CAMTOOLS_BUILD:-$here/build}/win64}
+[ -z "${DISPLAY:-}" ] && headless=1
+# The tree's edition, as configured (a tree that is not configured yet is made in English).
+edition=$(sed -n 's/^WENDLE_EDITION:[A-Z]*=//p' "$build_arg/CMakeCache.txt" 2>/dev/null | tr 'A-Z' 'a-z' || true)
+[ "$edition" = cn ] || edition=en
+if [ "$headless" = 1 ]; then
+  target=wendle_scripted_$edition
+  program=tests/wendle/main/$target.exe
+else
+  target=Wendle
+  program=wendle/main/Wendle.exe
+fi
+if [ -z "${NETNS_PC:-}" ]; then
+  "$here/scripts/demo-build" "$build_arg" "$target" wendle_print_adapters || exit 1
+fi
 [ -d "$build_arg" ] || { echo "Build the Wendle programs first ($build_arg is missing)." >&2; exit 2; }
 build=$(cd "$build_arg" && pwd)
-[ -z "${DISPLAY:-}" ] && headless=1
-if [ "$headless" = 1 ]; then
-  exe=$build/tests/wendle/main/wendle_scripted_en.exe
-else
-  exe=$build/wendle/main/Wendle.exe
-fi
+exe=$build/$program
 seed=$build/tests/wendle/net/wendle_print_adapters.exe
 [ -f "$exe" ] || { echo "Build the Wendle programs first ($exe is missing)." >&2; exit 2; }
 [ -f "$seed" ] || seed=""

@@ -432,7 +432,13 @@ TEST(Apply, Family6WithoutDnsGetsANewAddress) {
     const auto& sent = services.sockets[WendleEndpoint::MulticastSender].sent;
     ASSERT_EQ(sent.size(), 1u) << dnsAuto;
     const std::string text(sent[0].bytes.begin(), sent[0].bytes.end());
-    EXPECT_NE(text.find("netconf set -ipaddr 10.0.0.78 "), std::string::npos) << text;
+    // Automatic DNS goes as no server; custom DNS without a server leaves its options out.
+    EXPECT_NE(text.find(dnsAuto ? "\r\n\r\nnetconf set -ipaddr 10.0.0.78 -netmask 255.255.255.0 -gateway 10.0.0.1 "
+                                  "-dhcp off -fdnsip 0.0.0.0 -sdnsip 0.0.0.0 -dnsstat 1 -hwaddr 001A2B3C4D5E\r\n"
+                                : "\r\n\r\nnetconf set -ipaddr 10.0.0.78 -netmask 255.255.255.0 -gateway 10.0.0.1 "
+                                  "-dhcp off -dnsstat 0 -hwaddr 001A2B3C4D5E\r\n"),
+              std::string::npos)
+        << text;
   }
 }
 

@@ -5,10 +5,10 @@ It joins the group 239.255.255.250 on its own interface (--interface) and listen
 answers "SEARCH * HDS/1.0" with "HDS/1.0 200 OK" and "Key=value" lines sent to the group, and takes
 "CMD * HDS/1.0" messages that name its Device-ID, carry its account in the Authorization line and a
 Content-Length that matches the command text: "netconf set", "dnameset set", "ddnsset set" and
-"httpport set" change its values, so the next reply shows them. Every datagram it receives is
-recorded. With --no-join it does not join the group (and so receives nothing sent to the group).
-With --reply-to HOST:PORT it answers by unicast instead (loopback tests). Its text code is its own,
-written apart from Wendle's.
+"httpport set" change its values, so the next reply shows them (a "netconf" without "-fdnsip" or
+"-sdnsip" keeps that server). Every datagram it receives is recorded. With --no-join it does not
+join the group (and so receives nothing sent to the group). With --reply-to HOST:PORT it answers by
+unicast instead (loopback tests). Its text code is its own, written apart from Wendle's.
 """
 import argparse
 import os
@@ -45,7 +45,9 @@ class Device:
         if verb == ["netconf", "set"]:
             v["IP"], v["MASK"], v["Gateway"] = options["ipaddr"], options["netmask"], options["gateway"]
             v["Dhcp"] = "1" if options["dhcp"] == "on" else "0"
-            v["Fdns"], v["Sdns"], v["Ddns"], v["MAC"] = options["fdnsip"], options["sdnsip"], options["dnsstat"], options["hwaddr"]
+            # A DNS option left out keeps the server the device has.
+            v["Fdns"], v["Sdns"] = options.get("fdnsip", v["Fdns"]), options.get("sdnsip", v["Sdns"])
+            v["Ddns"], v["MAC"] = options["dnsstat"], options["hwaddr"]
         elif verb == ["dnameset", "set"] and text.startswith("dnameset set -name "):
             v["Device-Name"] = text[len("dnameset set -name "):]
         elif verb == ["ddnsset", "set"]:

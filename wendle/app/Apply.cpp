@@ -104,8 +104,9 @@ ApplyResult ApplyDevice(IPanelView& view, IApplyServices& services, const TDevIn
   if (!route.sends) return result;
   if (route.onlySubType2 && old.SubType != 2) return result;
   const std::string refusedField = ReadPanelAddresses(view, old, next);
-  // An emptied gateway edit would configure the device without a gateway just the same.
-  if (route.needsGateway && IsZeroOrEmptyAddress(view.Text("edGateway"))) {
+  // An emptied gateway edit would configure the device without a gateway just the same. A gateway the
+  // user cannot edit (the device's address is not fixed) is not asked for.
+  if (route.needsGateway && IsEditableAddress(view, "edGateway") && IsZeroOrEmptyAddress(view.Text("edGateway"))) {
     services.ShowResMessage("IDS_NOGAGEWAY", "IDS_ERROR", kStyleStop);
     return result;
   }

@@ -1,5 +1,6 @@
 #include "wendle/app/DeviceExport.h"
 
+#include "wendle/base/IpText.h"
 #include "wendle/families/DevConversions.h"
 
 namespace wendle::app {
@@ -31,7 +32,7 @@ std::string ExportText(const std::vector<const TDevInfo*>& entries) {
     if (!d) continue;
     ++number;
     text += std::to_string(number) + '\t' + ExportField(DeviceTypeCode(d->Family)) + '\t' + ExportField(d->Name) +
-            '\t' + ExportField(d->IP) + '\t' + ExportMac(d->Mac) + "\r\n";
+            '\t' + ExportField(PlainIpText(d->IP)) + '\t' + ExportMac(d->Mac) + "\r\n";
   }
   return text;
 }

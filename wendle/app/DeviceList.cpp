@@ -75,7 +75,7 @@ std::vector<DeviceList::Entry> DeviceList::TakeAll() {
 }
 
 RowTexts RowOf(const TDevInfo& record) {
-  return {DeviceTypeCode(record.Family), record.Name, record.IP, std::to_string(record.HttpPort)};
+  return {DeviceTypeCode(record.Family), record.Name, PlainIpText(record.IP), std::to_string(record.HttpPort)};
 }
 
 void SortState::Click(int clicked) {

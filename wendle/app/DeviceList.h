@@ -49,7 +49,7 @@ class DeviceList {
 struct RowTexts {
   std::string caption;  // display code of the family
   std::string name;     // sub-item 0
-  std::string ip;       // sub-item 1
+  std::string ip;       // sub-item 1, in plain dotted decimal
   std::string port;     // sub-item 2, kept with the item and not shown
 };
 RowTexts RowOf(const TDevInfo& record);

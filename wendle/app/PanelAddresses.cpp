@@ -22,27 +22,30 @@ const AddressField kFields[] = {
     {"edDnsServer2", "lblDnsServer2", &TDevInfo::Dns2, true},
 };
 
-bool Plain(const std::string& text, std::string* plain) {
-  IpBytes bytes{};
-  if (!TryIpStringToBytes(text, bytes)) return false;
-  *plain = BytesToIpString(bytes);
-  return true;
+bool Editable(const IPanelView& view, const AddressField& f, bool dnsAutomatic) {
+  return IsEditableAddress(view, f.edit) && !(f.dns && dnsAutomatic);
 }
 
 }  // namespace
+
+bool IsEditableAddress(const IPanelView& view, const std::string& edit) {
+  return view.Visible(edit) && view.Enabled(edit);
+}
 
 std::string ReadPanelAddresses(const IPanelView& view, const TDevInfo& reported, TDevInfo& record) {
   const bool dnsAutomatic = view.Checked("rbDns_Auto");
   for (const AddressField& f : kFields) {
     std::string& out = record.*f.value;
-    if (Plain(view.Text(f.edit), &out)) continue;
-    if (f.dns && (dnsAutomatic || !view.Enabled(f.edit))) {
-      if (!Plain(reported.*f.value, &out)) out = "0.0.0.0";
+    // A field the user cannot edit (hidden, disabled, or DNS while it is automatic) goes as the device
+    // reported it, whatever the control shows; where that is no address, as the empty address.
+    if (!Editable(view, f, dnsAutomatic)) {
+      if (!TryPlainIpText(reported.*f.value, out)) out = "0.0.0.0";
       continue;
     }
+    if (TryPlainIpText(view.Text(f.edit), out)) continue;
     // A DNS field left empty where the device reported no server: nothing to send but what it has.
     std::string ignored;
-    if (f.dns && TrimText(view.Text(f.edit)).empty() && !Plain(reported.*f.value, &ignored)) {
+    if (f.dns && TrimText(view.Text(f.edit)).empty() && !TryPlainIpText(reported.*f.value, ignored)) {
       out = reported.*f.value;
       continue;
     }

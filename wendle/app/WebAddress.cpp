@@ -1,11 +1,12 @@
 #include "wendle/app/WebAddress.h"
 
 #include "wendle/app/DdnsCheck.h"
+#include "wendle/base/IpText.h"
 
 namespace wendle::app {
 
 std::string InnerUrl(const TDevInfo& device) {
-  std::string url = "http://" + device.IP;
+  std::string url = "http://" + PlainIpText(device.IP);
   if (device.HttpPort != 80) url += ":" + std::to_string(device.HttpPort);
   return url;
 }

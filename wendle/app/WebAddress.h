@@ -10,7 +10,7 @@ namespace wendle::app {
 // Completes the outer address of a device whose DdnsHost has no dot.
 constexpr const char* kDdnsDomainSuffix = ".ddns.example.net";
 
-// "http://" + IP, with ":" + HttpPort when that is not 80.
+// "http://" + IP in plain dotted decimal, with ":" + HttpPort when that is not 80.
 std::string InnerUrl(const TDevInfo& device);
 // Empty when DdnsHost or DdnsUser is empty.
 std::string OuterUrl(const TDevInfo& device);

@@ -86,6 +86,19 @@ bool TryIpStringToBytes(const std::string& text, IpBytes& out) {
   return true;
 }
 
+bool TryPlainIpText(const std::string& text, std::string& plain) {
+  IpBytes bytes{};
+  if (!TryIpStringToBytes(text, bytes)) return false;
+  plain = BytesToIpString(bytes);
+  return true;
+}
+
+std::string PlainIpText(const std::string& text) {
+  std::string plain = text;
+  TryPlainIpText(text, plain);
+  return plain;
+}
+
 bool IsDottedDecimal(const std::string& text) {
   IpBytes ignored{};
   size_t dots = 0;

@@ -16,6 +16,13 @@ std::string BytesToIpString(const IpBytes& bytes);
 // or non-numeric part and for a part out of range (300 is not read as 44); `out` is then left unchanged.
 bool TryIpStringToBytes(const std::string& text, IpBytes& out);
 
+// The address the text names, through TryIpStringToBytes, in plain dotted decimal: "10.77.0.011" gives
+// "10.77.0.11" (an octet is decimal whatever its leading zeros). False when the text names no address;
+// `plain` is then left unchanged.
+bool TryPlainIpText(const std::string& text, std::string& plain);
+// The same for showing and using an address: a text that names no address comes back unchanged.
+std::string PlainIpText(const std::string& text);
+
 // True for plain dotted decimal text only: four parts of decimal digits, each 0..255, and nothing else
 // (no blanks, signs, hexadecimal or fifth part). For texts that travel as text inside another message.
 bool IsDottedDecimal(const std::string& text);

@@ -43,14 +43,16 @@ bool DdnsChanged(const TDevInfo& n, const TDevInfo& o) {
 const char* Commands(const TDevInfo& n, const TDevInfo& o, std::vector<std::string>* commands) {
   if (NetworkChanged(n, o)) {
     for (const std::string* a : {&n.IP, &n.Mask, &n.Gateway, &n.Dns1, &n.Dns2}) {
-      // A DNS server the device has none of goes as the empty value it is: it cannot start an option.
       const bool noDns = a->empty() && (a == &n.Dns1 || a == &n.Dns2);
       if (!noDns && !wendle::IsDottedDecimal(*a)) return kRefusedAddress;
     }
     if (BreaksACommand(n.Mac)) return kRefusedCharacter;
+    // A DNS server the device has none of leaves its option out: a device that splits the command at
+    // blanks would take the next option's name for an empty value.
+    const std::string dns = (n.Dns1.empty() ? "" : " -fdnsip " + n.Dns1) + (n.Dns2.empty() ? "" : " -sdnsip " + n.Dns2);
     commands->push_back("netconf set -ipaddr " + n.IP + " -netmask " + n.Mask + " -gateway " + n.Gateway +
-                        " -dhcp " + (n.IpMode == kIpModeDhcp ? "on" : "off") + " -fdnsip " + n.Dns1 +
-                        " -sdnsip " + n.Dns2 + " -dnsstat " + (n.DnsAuto ? "1" : "0") + " -hwaddr " + n.Mac);
+                        " -dhcp " + (n.IpMode == kIpModeDhcp ? "on" : "off") + dns + " -dnsstat " +
+                        (n.DnsAuto ? "1" : "0") + " -hwaddr " + n.Mac);
   }
   if (n.Name != o.Name) {
     if (BreaksACommand(n.Name)) return kRefusedCharacter;

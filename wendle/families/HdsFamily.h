@@ -24,7 +24,8 @@ bool ParseHds(const std::uint8_t* data, std::size_t size, TDevInfo* record);
 // The messages of the changed groups, in the order network, name, dynamic DNS, web port; empty when
 // no group changed or a value is refused (*refusal then names the reason, else it is nullptr).
 // Values go into the device's command lines: CR or LF, a blank or TAB followed by "-", or a leading
-// "-" would add options of their own, and an address must be plain dotted numbers.
+// "-" would add options of their own, and an address must be plain dotted numbers. An empty DNS server
+// leaves its option out of the network command: no option is sent with an empty value.
 std::vector<std::string> BuildHdsSets(const std::string& clientId, const std::string& user,
                                       const std::string& password, const TDevInfo& newRecord,
                                       const TDevInfo& oldRecord, const char** refusal);

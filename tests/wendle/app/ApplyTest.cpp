@@ -23,10 +23,12 @@ struct WriterCall {
 };
 std::vector<WriterCall> g_calls;
 bool g_writerResult = true;
+bool g_forwardToFamily = false;  // the family's own writer sends and gives the result
 
 bool RecordingWriter(IDatagramSocket& socket, const SetRoute& route, const std::string& user,
                      const std::string& password, const TDevInfo& next, const TDevInfo& old) {
   g_calls.push_back({&socket, route, user, password, next, old});
+  if (g_forwardToFamily) return FindFamily(old.Family)->set(socket, route, user, password, next, old);
   return g_writerResult;
 }
 
@@ -35,6 +37,7 @@ class ScriptedServices : public IApplyServices {
   ScriptedServices() {
     g_calls.clear();
     g_writerResult = true;
+    g_forwardToFamily = false;
   }
   int ShowResMessage(const std::string& text, const std::string& caption, unsigned style) override {
     messages.push_back(text + "/" + caption + "/" + std::to_string(style));
@@ -332,6 +335,87 @@ TEST(Apply, AddressFieldsAreSentAsShownOrRefusedByName) {
   }
 }
 
+// The device's family-3 record as its reader makes it, with the stored reply its set needs.
+TDevInfo UicamDevice() {
+  std::vector<std::uint8_t> reply(62, 0);
+  std::memcpy(reply.data(), "uiv2", 4);
+  reply[16] = 10, reply[19] = 77;
+  reply[52] = 54;
+  TDevInfo d;
+  ParseUiv2(reply.data(), reply.size(), &d);
+  return d;
+}
+
+void ChooseMode(FakePanel& panel, std::uint8_t mode) {
+  const auto modes = panel.Items("cmbIPAss");
+  for (std::size_t i = 0; i < modes.size(); ++i) {
+    if (modes[i].object == mode) panel.SetItemIndex("cmbIPAss", static_cast<int>(i));
+  }
+  cmbIPAssChange(panel);
+}
+
+// Address fields the user cannot edit (hidden with PPPoE, disabled with Dynamic IP) never stop Apply,
+// whatever the device reported there: they go back as the device's address in plain form, or as
+// 0.0.0.0 where it reported none, and the family's own writer sends the change. Every family that
+// Apply configures.
+TEST(Apply, AddressFieldsTheUserCannotEditNeverBlockApply) {
+  const struct {
+    const char* what;
+    std::int32_t family;
+    std::uint8_t reportedMode, chosenMode;
+    std::string TDevInfo::*field;
+    const char* reported;
+    const char* sentAs;
+  } cases[] = {
+      {"family 1 on Dynamic IP without an IP", kFamilyImagia, kIpModeDhcp, kIpModeDhcp, &TDevInfo::IP, "", "0.0.0.0"},
+      {"family 1 on PPPoE without an IP", kFamilyImagia, kIpModePppoe, kIpModePppoe, &TDevInfo::IP, "", "0.0.0.0"},
+      {"family 1 on PPPoE with a blank mask", kFamilyImagia, kIpModePppoe, kIpModePppoe, &TDevInfo::Mask, " ",
+       "0.0.0.0"},
+      {"family 5 without a gateway, Dynamic IP chosen", kFamilyCtp, kIpModeFixed, kIpModeDhcp, &TDevInfo::Gateway, "",
+       "0.0.0.0"},
+      {"family 999 on Dynamic IP with a mask as text", kFamilyTolvacam, kIpModeDhcp, kIpModeDhcp, &TDevInfo::Mask,
+       "255.255.255.x", "0.0.0.0"},
+      {"family 999 on PPPoE with leading zeros", kFamilyTolvacam, kIpModePppoe, kIpModePppoe, &TDevInfo::IP,
+       "10.77.0.011", "10.77.0.11"},
+      {"family 0 on PPPoE without a gateway", kFamilySq610, kIpModePppoe, kIpModePppoe, &TDevInfo::Gateway, "",
+       "0.0.0.0"},
+      {"family 2 on Dynamic IP without a mask", kFamilyMoi, kIpModeDhcp, kIpModeDhcp, &TDevInfo::Mask, "", "0.0.0.0"},
+      {"family 3 on Dynamic IP with an IP as text", kFamilyUicam, kIpModeDhcp, kIpModeDhcp, &TDevInfo::IP, "none",
+       "0.0.0.0"},
+      {"family 4 on Dynamic IP without an IP", kFamilyHisi, kIpModeDhcp, kIpModeDhcp, &TDevInfo::IP, "", "0.0.0.0"},
+      {"family 6 on Dynamic IP without a gateway", kFamilyHds, kIpModeDhcp, kIpModeDhcp, &TDevInfo::Gateway, "",
+       "0.0.0.0"},
+      {"family 8 on Dynamic IP with a cut mask", kFamily1010, kIpModeDhcp, kIpModeDhcp, &TDevInfo::Mask,
+       "255.255.255.", "0.0.0.0"},
+  };
+  for (const auto& c : cases) {
+    FakePanel panel;
+    ScriptedServices services;
+    g_forwardToFamily = true;
+    TDevInfo d = c.family == kFamilyUicam ? UicamDevice() : Device(c.family);
+    d.SubType = 2;
+    d.IpMode = c.reportedMode;
+    d.Dns1 = d.Dns2 = "10.0.0.1";
+    d.*c.field = c.reported;
+    ShowSelectedDevice(panel, &d);
+    ChooseMode(panel, c.chosenMode);
+    EXPECT_FALSE(panel.Visible("edIP") && panel.Enabled("edIP")) << c.what;
+    panel["edName"].text = "renamed";
+    panel["edPort"].text = "81";  // families 2 and 3 keep their names
+    EXPECT_TRUE(ApplyDevice(panel, services, &d, WendleSettings{}, "CID").sent) << c.what;
+    EXPECT_TRUE(services.messages.empty()) << c.what << ": " << services.messages[0];
+    const TDevInfo* next = nullptr;
+    if (!services.hisi.empty()) next = &services.hisi[0];
+    if (!g_calls.empty()) next = &g_calls[0].next;
+    if (!next) {
+      ADD_FAILURE() << c.what << ": nothing reached the writer";
+      continue;
+    }
+    EXPECT_EQ(next->*c.field, c.sentAs) << c.what;
+    EXPECT_EQ(next->IpMode, c.chosenMode) << c.what;
+  }
+}
+
 // Family 6 through its registered writer: a device that reports no DNS server gets a new address,
 // with DNS automatic or custom.
 TEST(Apply, Family6WithoutDnsGetsANewAddress) {
@@ -348,7 +432,13 @@ TEST(Apply, Family6WithoutDnsGetsANewAddress) {
     const auto& sent = services.sockets[WendleEndpoint::MulticastSender].sent;
     ASSERT_EQ(sent.size(), 1u) << dnsAuto;
     const std::string text(sent[0].bytes.begin(), sent[0].bytes.end());
-    EXPECT_NE(text.find("netconf set -ipaddr 10.0.0.78 "), std::string::npos) << text;
+    // Automatic DNS goes as no server; custom DNS without a server leaves its options out.
+    EXPECT_NE(text.find(dnsAuto ? "\r\n\r\nnetconf set -ipaddr 10.0.0.78 -netmask 255.255.255.0 -gateway 10.0.0.1 "
+                                  "-dhcp off -fdnsip 0.0.0.0 -sdnsip 0.0.0.0 -dnsstat 1 -hwaddr 001A2B3C4D5E\r\n"
+                                : "\r\n\r\nnetconf set -ipaddr 10.0.0.78 -netmask 255.255.255.0 -gateway 10.0.0.1 "
+                                  "-dhcp off -dnsstat 0 -hwaddr 001A2B3C4D5E\r\n"),
+              std::string::npos)
+        << text;
   }
 }
 

@@ -3,6 +3,9 @@
 
 #include <string>
 
+#include "tests/wendle/app/FakePanel.h"
+#include "wendle/app/DeviceExport.h"
+#include "wendle/app/DeviceList.h"
 #include "wendle/app/WebAddress.h"
 
 using namespace wendle::app;
@@ -37,6 +40,36 @@ TEST(WebAddress, AddressTable) {
     d.PortInUrl = c.portInUrl;
     EXPECT_EQ(InnerUrl(d), c.inner) << c.ddnsHost;
     EXPECT_EQ(OuterUrl(d), c.outer) << c.ddnsHost;
+  }
+}
+
+// A device's address with leading zeros is the address it names, read as decimal: the list, the inner
+// web address (which the Open button and a double-click hand to the browser) and the export show it in
+// plain form, never as a text that a browser reads as octal. A text that names no address stays as sent.
+TEST(WebAddress, AddressWithLeadingZerosIsTheAddressItNames) {
+  const struct {
+    const char* ip;
+    const char* shown;
+  } cases[] = {
+      {"10.77.0.011", "10.77.0.11"},
+      {"010.077.000.009", "10.77.0.9"},
+      {"192.168.1.10", "192.168.1.10"},
+      {"", ""},
+      {"cam.local", "cam.local"},
+  };
+  for (const auto& c : cases) {
+    TDevInfo d;
+    d.Family = kFamilyImagia;
+    d.Mac = "001A2B3C4D5E";
+    d.IP = c.ip;
+    d.HttpPort = 81;
+    const std::string url = std::string("http://") + c.shown + ":81";
+    EXPECT_EQ(InnerUrl(d), url) << c.ip;
+    FakePanel panel;
+    ShowSelectedDevice(panel, &d);
+    EXPECT_EQ(panel["edUrl"].text, url) << c.ip;
+    EXPECT_EQ(RowOf(d).ip, c.shown) << c.ip;
+    EXPECT_EQ(ExportText({&d}), std::string("1\tM\t\t") + c.shown + "\t001A2B3C4D5E\r\n") << c.ip;
   }
 }
 

@@ -220,19 +220,34 @@ TEST(HdsSet, RefusedValuesSendNothing) {
   EXPECT_EQ(HdsSetCheck("admin", "pelut", n, withBlank), nullptr);
 }
 
-// A device that reports no DNS server still gets a new address: the empty value goes as it is.
+// A device that reports no DNS server still gets a new address, and no option goes with an empty value:
+// the option of a server the device has none of is left out.
 TEST(HdsSet, DeviceWithoutDnsGetsANewAddress) {
-  TDevInfo old = Device();
-  old.Dns1 = old.Dns2 = "";
-  TDevInfo n = old;
-  n.IP = "10.0.0.10";
-  RecordingSocket s;
-  EXPECT_EQ(HdsSetCheck("admin", "pelut", n, old), nullptr);
-  ASSERT_TRUE(SetHds(s, "CID", "admin", "pelut", n, old));
-  ASSERT_EQ(s.sent.size(), 1u);
-  EXPECT_EQ(Text(s.sent[0]),
-            Message("netconf set -ipaddr 10.0.0.10 -netmask 255.255.255.0 -gateway 10.0.0.1 -dhcp off -fdnsip  "
-                    "-sdnsip  -dnsstat 0 -hwaddr 00-11-22-AA-BB-CC"));
+  const struct {
+    const char* dns1;
+    const char* dns2;
+    const char* options;  // between "-dhcp off" and "-dnsstat"
+  } cases[] = {
+      {"", "", ""},
+      {"8.8.8.8", "", " -fdnsip 8.8.8.8"},
+      {"", "8.8.4.4", " -sdnsip 8.8.4.4"},
+      {"8.8.8.8", "8.8.4.4", " -fdnsip 8.8.8.8 -sdnsip 8.8.4.4"},
+  };
+  for (const auto& c : cases) {
+    TDevInfo old = Device();
+    old.Dns1 = c.dns1;
+    old.Dns2 = c.dns2;
+    TDevInfo n = old;
+    n.IP = "10.0.0.10";
+    RecordingSocket s;
+    EXPECT_EQ(HdsSetCheck("admin", "pelut", n, old), nullptr);
+    ASSERT_TRUE(SetHds(s, "CID", "admin", "pelut", n, old));
+    ASSERT_EQ(s.sent.size(), 1u);
+    EXPECT_EQ(Text(s.sent[0]), Message(std::string("netconf set -ipaddr 10.0.0.10 -netmask 255.255.255.0 -gateway "
+                                                   "10.0.0.1 -dhcp off") +
+                                       c.options + " -dnsstat 0 -hwaddr 00-11-22-AA-BB-CC"))
+        << c.dns1 << "/" << c.dns2;
+  }
 }
 
 // The panel gives addresses back in plain dotted form: a device's own spelling of the same address

@@ -360,6 +360,17 @@ TEST(SimulatedCtpDevice, AnswersAndTakesTheSetMessage) {
   EXPECT_EQ(again.IP, "127.0.0.16");
 }
 
+namespace {
+
+// The family-6 search as the burst sends it.
+void SendHdsSearch(IDatagramSocket& to) {
+  const std::string search =
+      "SEARCH * HDS/1.0\r\nCSeq:1\r\nClient-ID:CID\r\nAccept-Type:text/HDP\r\nContent-Length:0\r\n\r\n";
+  to.SendTo(kHdsGroup, kHdsPort, reinterpret_cast<const std::uint8_t*>(search.data()), search.size());
+}
+
+}  // namespace
+
 TEST(SimulatedHdsDevice, AnswersAndTakesTheChangedGroups) {
   LoopbackSocket socket(0);
   RunningSimulator sim("hds", "hds/hds_device.py",
@@ -368,9 +379,7 @@ TEST(SimulatedHdsDevice, AnswersAndTakesTheChangedGroups) {
                         "--name", "Gate", "--dhcp"});
   ASSERT_TRUE(sim.ready);
   LoopbackSocket to(sim.port);
-  const std::string search =
-      "SEARCH * HDS/1.0\r\nCSeq:1\r\nClient-ID:CID\r\nAccept-Type:text/HDP\r\nContent-Length:0\r\n\r\n";
-  to.SendTo(kHdsGroup, kHdsPort, reinterpret_cast<const std::uint8_t*>(search.data()), search.size());
+  SendHdsSearch(to);
   const TDevInfo found = Read(socket);
   EXPECT_EQ(found.Family, 6);
   EXPECT_EQ(found.Mac, "00-AA-BB-CC-00-06");
@@ -391,11 +400,36 @@ TEST(SimulatedHdsDevice, AnswersAndTakesTheChangedGroups) {
   const auto lines = sim.Records(4);
   ASSERT_EQ(lines.size(), 4u);
   for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(lines[i + 1], Hex(messages[i])) << i;
-  to.SendTo(kHdsGroup, kHdsPort, reinterpret_cast<const std::uint8_t*>(search.data()), search.size());
+  SendHdsSearch(to);
   const TDevInfo again = Read(socket);
   EXPECT_EQ(again.Name, "Gate 2");
   EXPECT_EQ(again.IpMode, kIpModeFixed);
   EXPECT_EQ(again.HttpPort, 81);
+}
+
+// A device that reports no DNS server takes the whole network command without DNS options.
+TEST(SimulatedHdsDevice, TakesANewAddressWithoutDnsOptions) {
+  LoopbackSocket socket(0);
+  RunningSimulator sim("hdsnodns", "hds/hds_device.py",
+                       {"--no-join", "--reply-to", "127.0.0.1:" + std::to_string(socket.Port()), "--ip", "127.0.0.16",
+                        "--dns1", "", "--dns2", ""});
+  ASSERT_TRUE(sim.ready);
+  LoopbackSocket to(sim.port);
+  SendHdsSearch(to);
+  const TDevInfo found = Read(socket);
+  ASSERT_EQ(found.IpMode, kIpModeFixed);
+  ASSERT_EQ(found.Dns1, "");
+  TDevInfo edited = found;
+  edited.IP = "127.0.0.17";
+  edited.DnsAuto = true;
+  ASSERT_TRUE(SetHds(to, "CID", "admin", "pelut", edited, found));
+  ASSERT_EQ(sim.Records(2).size(), 2u);
+  SendHdsSearch(to);
+  const TDevInfo again = Read(socket);
+  EXPECT_EQ(again.IP, "127.0.0.17");
+  EXPECT_TRUE(again.DnsAuto);
+  EXPECT_EQ(again.Dns1, "");
+  EXPECT_EQ(again.Dns2, "");
 }
 
 TEST(SimulatedFixed1010Device, TwoStepDiscoveryAndSet) {

@@ -67,6 +67,18 @@ TEST_F(MainWebTest, OpenButtonsHandThePanelsAddressesToTheShell) {
   EXPECT_EQ(opened_, (std::vector<std::string>{"http://10.77.0.9:81", "http://u.b.c:81", "http://10.77.0.9:81"}));
 }
 
+// An address with leading zeros is decimal: the list, the inner address and what the Open button and a
+// double-click hand to the browser name 10.77.0.11, never the text a browser reads as octal (10.77.0.9).
+TEST_F(MainWebTest, AddressWithLeadingZerosOpensTheAddressItNames) {
+  Add(Device("001A2B3C4D03", "10.77.0.011", 81));
+  ASSERT_EQ(form_->ListView->ItemCount(), 1);
+  EXPECT_EQ(form_->ListView->Item(0)->SubItem(1), "10.77.0.11");
+  EXPECT_EQ(form_->edUrl->Text(), "http://10.77.0.11:81");
+  form_->spbOpenClick(form_->spbOpen);
+  form_->ListView->OnDblClick(form_->ListView);
+  EXPECT_EQ(opened_, (std::vector<std::string>{"http://10.77.0.11:81", "http://10.77.0.11:81"}));
+}
+
 TEST_F(MainWebTest, AddressesWithForeignCharactersNeverReachTheShell) {
   for (const char* user : {"u\" & calc", "u@evil.example", "a/b", "x y"}) {
     TDevInfo d = Device("001A2B3C4D02", "10.77.0.9", 80);

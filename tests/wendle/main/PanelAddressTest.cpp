@@ -117,6 +117,55 @@ TEST_F(PanelAddressTest, FieldsWithoutAWholeAddressAreRefusedByName) {
   }
 }
 
+// Address fields the user cannot edit never stop Apply: with Dynamic IP the window shows them disabled,
+// with PPPoE hidden, blank where the device reported no address. Renaming such a device sends the set.
+TEST_F(PanelAddressTest, FieldsTheUserCannotEditNeverBlockApply) {
+  const struct {
+    const char* what;
+    std::int32_t family;
+    std::uint8_t reportedMode, chosenMode;
+    std::string TDevInfo::*field;
+    const char* reported;
+    const char* sentWord;  // the set message begins with it
+  } cases[] = {
+      {"family 1 on Dynamic IP without an IP", kFamilyImagia, kIpModeDhcp, kIpModeDhcp, &TDevInfo::IP, "",
+       "IMAGIAQUERY,1,"},
+      {"family 1 on PPPoE without an IP", kFamilyImagia, kIpModePppoe, kIpModePppoe, &TDevInfo::IP, "",
+       "IMAGIAQUERY,1,"},
+      {"family 5 without a gateway, Dynamic IP chosen", kFamilyCtp, kIpModeFixed, kIpModeDhcp, &TDevInfo::Gateway, "",
+       "CMD setip CTP/1.0"},
+      {"family 999 on Dynamic IP with a mask as text", kFamilyTolvacam, kIpModeDhcp, kIpModeDhcp, &TDevInfo::Mask,
+       "mask", "TOLVACAMQUERY,1,"},
+      {"family 6 on Dynamic IP without a gateway", kFamilyHds, kIpModeDhcp, kIpModeDhcp, &TDevInfo::Gateway, "",
+       "CMD * HDS/1.0"},
+  };
+  for (const auto& c : cases) {
+    boxes_.clear();
+    form_->ClearDeviceList();
+    TDevInfo d = Imagia();
+    d.Family = c.family;
+    d.DeviceId = "DEV";
+    d.IpMode = c.reportedMode;
+    d.*c.field = c.reported;
+    Select(d);
+    for (int i = 0; i < form_->cmbIPAss->ItemCount(); ++i) {
+      if (form_->cmbIPAss->ItemObject(i) == c.chosenMode) form_->cmbIPAss->SetItemIndex(i);
+    }
+    form_->cmbIPAss->OnChange(form_->cmbIPAss);
+    EXPECT_FALSE(form_->edIP->Visible() && form_->edIP->Enabled()) << c.what;
+    form_->edName->SetText("renamed");
+    form_->btnApplyClick(form_->btnApply);
+    EXPECT_TRUE(boxes_.empty()) << c.what << ": " << boxes_[0];
+    const std::vector<std::string> sent = SentTexts();
+    if (sent.empty()) {
+      ADD_FAILURE() << c.what << ": nothing sent";
+      continue;
+    }
+    EXPECT_EQ(sent[0].rfind(c.sentWord, 0), 0u) << sent[0];
+    EXPECT_EQ(form_->ListView->ItemCount(), 0) << c.what;  // sent: the list was cleared for a new search
+  }
+}
+
 TDevInfo Hds() {
   TDevInfo d;
   d.Family = kFamilyHds;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <new>
 
 #include "corvane/core/ControlMessages.h"
@@ -306,6 +307,37 @@ TEST_F(Media, AFailureWhileAFrameIsHandledEndsTheRecordingWithAFileError) {
   EXPECT_EQ(files.created.size(), 1u);  // recording ended: nothing more written
   Send(media_msg::kStopRecording);      // already ended: nothing
   EXPECT_EQ(output.posts.back(), (Post{1046, 80, 48}));
+}
+
+// A part whose close throws still ends its recording with a report: whatever ends the
+// recording, the host hears of its end once, with the file error.
+TEST_F(Media, ARecordingWhosePartCannotBeClosedStillReportsItsEnd) {
+  const struct {
+    const char* name;
+    std::function<void()> end;
+    std::vector<Post> posts;  // after the recording was started and written
+  } cases[] = {
+      {"stop request", [this] { Send(media_msg::kStopRecording); }, {{1043, -8, 4}}},
+      {"thread end", [this] { Worker().Quit(); }, {{1043, -8, 4}, {1031, 0, 0}}},
+      {"audio stopped", [this] { Send(media_msg::kAudioStopped, 0); }, {{1031, 0, 0}, {1043, -8, 4}}},
+      {"video started", [this] { Send(media_msg::kVideoStartResult, 0); }, {{1027, 0, 0}, {1043, -8, 4}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    worker_.reset();
+    files = MemoryFiles();
+    Send(media_msg::kAudioStartResult, 0);
+    Record("cam.avi", 4);
+    Audio(100);
+    ASSERT_EQ(files.created, std::vector<std::string>{"cam.Avi"});
+    output.posts.clear();
+    files.closeThrows = true;
+    c.end();
+    EXPECT_EQ(output.posts, c.posts);
+    files.closeThrows = false;
+    Send(media_msg::kStopRecording);  // ended once: nothing more
+    EXPECT_EQ(output.posts, c.posts);
+  }
 }
 
 TEST_F(Media, TheThreadsEndReportsWhatWasRunning) {

@@ -125,6 +125,9 @@ void MediaWorker::VideoFrameArrived(std::intptr_t param, bool live) {
   std::unique_ptr<VideoFrame> frame = Take<VideoFrame>(param);
   if (!frame) return;
   state_.Shared->MediaQueue.Release(HeldBytes(*frame));
+  // The queue was full and a newer picture is kept back for it: the oldest waiting one is
+  // dropped (counted by the poster), neither recorded nor shown.
+  if (state_.Shared->MediaQueue.TakeSkip()) return;
   if (!videoOn_) return;
   int width = 0;
   int height = 0;

@@ -226,6 +226,33 @@ TEST_F(Media, EveryFrameTakenGivesBackWhatTheQueueWasCharged) {
   EXPECT_EQ(queue.Dropped(), 0u);
 }
 
+// A full queue marks its oldest waiting picture to be skipped (the session keeps the newest
+// back for it): the media thread drops the next picture it takes, neither recorded nor shown,
+// and goes on with the newer ones.
+TEST_F(Media, TheOldestWaitingPictureOfAFullQueueIsSkipped) {
+  QueueBudget& queue = state.Shared->MediaQueue;
+  Send(media_msg::kVideoStartResult, 0);
+  Record("cam.avi", 1);
+  const Bytes oldest = CameraJpeg(64, 48, 0), newer = CameraJpeg(64, 48, 1);
+  queue.DropOldest();
+  Frame(oldest, 100);
+  EXPECT_EQ(ShownWidth(), 0);
+  EXPECT_EQ(output.draws, 0);
+  Frame(newer, 104);
+  EXPECT_EQ(output.draws, 1);
+  {
+    std::lock_guard<std::mutex> lock(state.FrameLock);
+    ASSERT_TRUE(state.Picture.frame);
+    EXPECT_EQ(state.Picture.frame->data, newer);
+  }
+  Send(media_msg::kStopRecording);
+  EXPECT_EQ(RecordedPictures("cam.Avi"), std::vector<Bytes>{newer});
+  EXPECT_EQ(queue.Held(), 0u);
+  EXPECT_EQ(queue.Skips(), 0u);
+  EXPECT_EQ(queue.Dropped(), 1u);  // counted once, when it was marked
+  EXPECT_EQ(state.FramesInFlight.load(), 0);
+}
+
 TEST_F(Media, RecordingStartsOnlyWithAStreamOnAndRepliesCarryTheRequest) {
   Record("C:\\rec\\cam.avi", 7);  // neither stream on
   Send(media_msg::kStopRecording);  // idle: nothing

@@ -5,6 +5,7 @@
 
 #include "corvane/core/Adpcm.h"
 #include "corvane/core/ControlMessages.h"
+#include "corvane/core/ResultCodes.h"
 
 namespace corvane {
 
@@ -103,6 +104,7 @@ void AudioEngine::OnPlaybackDone(int index) {
 }
 
 void AudioEngine::OnTalkStart(std::intptr_t wParam, std::intptr_t lParam) {
+  endReported_ = false;  // the session's reports of an earlier talk came before this one
   if (static_cast<std::int16_t>(wParam) == 0 && devices_ && shared_.AudioEnabled != 0) {
     talking_ = true;
     // A buffer the device still holds (it has not come back from the last stop) stays queued
@@ -124,6 +126,14 @@ void AudioEngine::OnCaptureData(int index, const std::uint8_t* samples, std::uin
   if (index < 0 || index > 1) return;
   captureInDevice_[index] = false;
   if (!talking_ || !devices_) return;  // not talking: the buffer stays out of the device
+  try {
+    Capture(index, samples, bytesRecorded);
+  } catch (...) {
+    FailTalk();
+  }
+}
+
+void AudioEngine::Capture(int index, const std::uint8_t* samples, std::uint32_t bytesRecorded) {
   if (bytesRecorded > kCaptureBufferBytes) bytesRecorded = kCaptureBufferBytes;
   const auto count = static_cast<std::int32_t>(bytesRecorded & ~1u);  // whole samples only
   if (count > 0) {
@@ -146,9 +156,21 @@ void AudioEngine::OnCaptureData(int index, const std::uint8_t* samples, std::uin
   devices_->QueueCapture(index);
 }
 
+void AudioEngine::FailTalk() {
+  talking_ = false;
+  endReported_ = true;
+  devices_->ResetCapture();
+  outputs_.StopSessionTalk();
+  outputs_.PostWindow(window_msg::kTalkStopped, kResultSocketError, 0);
+}
+
 void AudioEngine::OnTalkStop(std::intptr_t wParam, std::intptr_t lParam) {
   talking_ = false;
   if (devices_) devices_->ResetCapture();
+  if (endReported_) {
+    endReported_ = false;
+    return;
+  }
   outputs_.PostWindow(window_msg::kTalkStopped, wParam, lParam);
 }
 

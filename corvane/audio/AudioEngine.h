@@ -38,6 +38,8 @@ class AudioOutputs {
   virtual void PostWindow(unsigned message, std::intptr_t wParam, std::intptr_t lParam) = 0;
   // Hands a talk-back frame to the live-view session (freed there when no session runs).
   virtual void PostTalkFrame(std::unique_ptr<AudioFrame> frame) = 0;
+  // Asks the live-view session to stop talk-back: this thread ended the talk itself.
+  virtual void StopSessionTalk() = 0;
   virtual Tick Now() = 0;             // the millisecond tick count
   virtual std::uint32_t Clock() = 0;  // seconds since 1970-01-01
 };
@@ -74,6 +76,12 @@ class AudioEngine {
   void Refill(int index);
   void OnTalkStart(std::intptr_t wParam, std::intptr_t lParam);
   void OnTalkStop(std::intptr_t wParam, std::intptr_t lParam);
+  // Codes one full capture buffer into a talk-back frame, queues the buffer again and hands the
+  // frame on.
+  void Capture(int index, const std::uint8_t* samples, std::uint32_t bytesRecorded);
+  // A failure in the capture path ends the talk: its end is reported with an error and the
+  // session is asked to stop it.
+  void FailTalk();
 
   SoundDevices* devices_;
   AudioOutputs& outputs_;
@@ -85,6 +93,9 @@ class AudioEngine {
   bool playbackFree_[2] = {true, true};
 
   bool talking_ = false;
+  // This thread reported the end of the talk itself: the session's stop of that talk, which
+  // follows, is not reported a second time.
+  bool endReported_ = false;
   bool captureInDevice_[2] = {false, false};
   std::int32_t encoderPredicted_ = 0;
   std::int32_t encoderStepIndex_ = 0;

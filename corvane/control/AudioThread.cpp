@@ -110,6 +110,9 @@ class ThreadOutputs final : public AudioOutputs {
   void PostTalkFrame(std::unique_ptr<AudioFrame> frame) override {
     if (links_.talk) links_.talk->PostTalkFrame(std::move(frame));
   }
+  void StopSessionTalk() override {
+    if (links_.talk) links_.talk->PostStopTalk();
+  }
   Tick Now() override { return static_cast<Tick>(GetTickCount()); }
   std::uint32_t Clock() override { return static_cast<std::uint32_t>(std::time(nullptr)); }
 

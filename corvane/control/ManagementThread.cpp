@@ -75,6 +75,15 @@ void ManagementThreadProc(WorkerQueue& queue, ManagementStart& start) {
 
 int CManagementSession::Start(std::uint32_t addressNet, std::uint16_t portNet, std::string& user,
                               std::string& password) {
+  // The caller's copies of the account are wiped on every way out, a refusal included.
+  struct WipeOnExit {
+    std::string& user;
+    std::string& password;
+    ~WipeOnExit() {
+      WipeString(user);
+      WipeString(password);
+    }
+  } wipe{user, password};
   // The control asks only once the session's end was reported; the thread may still be freeing
   // what was left in its queue, which takes far less than the bound.
   thread_.WaitEnded(kEndingThreadBoundMs);
@@ -84,10 +93,8 @@ int CManagementSession::Start(std::uint32_t addressNet, std::uint16_t portNet, s
   start->window = window_;
   start->addressNet = addressNet;
   start->portNet = portNet;
-  const bool stored = start->account.Set(user, password);
-  WipeString(user);
-  WipeString(password);
-  if (!stored) return kResultBadArgument;  // the connect method checked the lengths already
+  // The connect method checked the lengths already.
+  if (!start->account.Set(user, password)) return kResultBadArgument;
   if (!thread_.StartBody(THREAD_PRIORITY_NORMAL, [start](WorkerQueue& queue) { ManagementThreadProc(queue, *start); })) return kResultPostFailed;
   return kResultOk;
 }

@@ -79,16 +79,26 @@ void MonitorThreadProc(WorkerQueue& queue, MonitorThreadContext& context) {
 }  // namespace
 
 void TalkFrameTarget::PostTalkFrame(std::unique_ptr<AudioFrame> frame) {
+  ThreadMessage m;
+  m.message = monitor_msg::kTalkFrame;
+  m.wObject = std::move(frame);
+  Post(std::move(m));
+}
+
+void TalkFrameTarget::PostStopTalk() {
+  ThreadMessage m;
+  m.message = monitor_msg::kStopTalk;
+  Post(std::move(m));
+}
+
+void TalkFrameTarget::Post(ThreadMessage message) {
   std::shared_ptr<WorkerMailbox> mailbox;
   {
     std::lock_guard<std::mutex> guard(lock_);
     mailbox = mailbox_;
   }
-  if (!mailbox) return;  // no session: the frame is freed
-  ThreadMessage m;
-  m.message = monitor_msg::kTalkFrame;
-  m.wObject = std::move(frame);
-  mailbox->Post(std::move(m));  // a failed post frees it
+  if (!mailbox) return;  // no session: what the message carries is freed
+  mailbox->Post(std::move(message));  // a failed post frees it
 }
 
 void TalkFrameTarget::Set(std::shared_ptr<WorkerMailbox> mailbox) {

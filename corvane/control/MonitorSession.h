@@ -21,9 +21,14 @@ class TalkFrameTarget {
  public:
   // Hands a frame to the session thread; without a running session it is freed.
   void PostTalkFrame(std::unique_ptr<AudioFrame> frame);
+  // Asks the session thread to stop talk-back (the audio thread ended the talk itself).
+  void PostStopTalk();
   void Set(std::shared_ptr<WorkerMailbox> mailbox);
 
  private:
+  // Posts to the running session thread, if any; a message that is not posted is freed.
+  void Post(ThreadMessage message);
+
   std::mutex lock_;
   std::shared_ptr<WorkerMailbox> mailbox_;
 };

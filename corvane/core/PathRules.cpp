@@ -13,6 +13,14 @@ char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' +
 
 bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
+// The digits of the serial and parallel port names: '0' to '9', and the superscript digits one,
+// two and three of the ANSI code page (0xB9, 0xB2, 0xB3 in code page 1252), which the system
+// takes as port names too.
+bool IsPortDigit(char c) {
+  const auto b = static_cast<unsigned char>(c);
+  return (b >= '0' && b <= '9') || b == 0xB9 || b == 0xB2 || b == 0xB3;
+}
+
 // The names that open a device in any folder, whatever extension follows them.
 bool IsDeviceName(const std::string& component) {
   std::string base = component.substr(0, component.find('.'));
@@ -21,8 +29,7 @@ bool IsDeviceName(const std::string& component) {
   static const char* const kDevices[] = {"con", "prn", "aux", "nul", "conin$", "conout$", "clock$"};
   for (const char* device : kDevices)
     if (base == device) return true;
-  return base.size() == 4 && (base.compare(0, 3, "com") == 0 || base.compare(0, 3, "lpt") == 0) && base[3] >= '0' &&
-         base[3] <= '9';
+  return base.size() == 4 && (base.compare(0, 3, "com") == 0 || base.compare(0, 3, "lpt") == 0) && IsPortDigit(base[3]);
 }
 
 }  // namespace

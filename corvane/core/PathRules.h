@@ -12,7 +12,7 @@ bool IsPlainFileName(const std::string& name);
 
 // Whether a page-chosen path has the one form that the control resolves: absolute on a drive
 // ("C:\..." or "C:/..."), with no alternate data stream (no ':' after the drive), no device
-// name ("NUL", "COM1", "CONOUT$", ...), no wildcard or control character and no component that
+// name ("NUL", "COM1", "COM\xB9", "CONOUT$", ...), no wildcard or control character and no component that
 // ends in a dot or a space. Decided by the text alone: UNC ("\\host\share"), device ("\\.\"),
 // "\\?\", relative and drive-relative paths are refused before any file-system call.
 bool IsLocalDrivePath(const std::string& path);

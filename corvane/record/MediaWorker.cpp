@@ -42,14 +42,10 @@ void MediaWorker::Handle(unsigned message, std::intptr_t wParam, std::intptr_t l
   }
 }
 
+// The recorder may have marked itself ended before the failure (a close that threw): what
+// counts is whether the recording's end was reported.
 void MediaWorker::FailRecording() {
-  if (!recorder_.Running()) return;
-  try {
-    recorder_.End();
-  } catch (...) {
-    // The part could not be closed in order; what it holds is left as written.
-  }
-  output_.PostToWindow(window_msg::kRecordStopped, kResultFileError, static_cast<std::intptr_t>(recording_));
+  if (endDue_) EndRecording(kResultFileError);
 }
 
 void MediaWorker::HandleMessage(unsigned message, std::intptr_t wParam, std::intptr_t lParam) {
@@ -65,19 +61,20 @@ void MediaWorker::HandleMessage(unsigned message, std::intptr_t wParam, std::int
     case media_msg::kAudioFrame: AudioFrameArrived(wParam); return;
     case media_msg::kStartRecording: StartRecording(wParam); return;
     case media_msg::kStopRecording:
-      if (recorder_.Running()) EndRecording(kResultOk);
+      if (endDue_) EndRecording(kResultOk);
       return;
     default: return;  // other messages carry nothing for this thread
   }
 }
 
 void MediaWorker::StreamResult(unsigned message, std::intptr_t wParam, std::intptr_t lParam, bool& on) {
-  if (static_cast<std::int16_t>(wParam & 0xFFFF) == kResultOk) {
-    on = true;
-    // The next frame opens a part that can hold both streams.
-    recorder_.ClosePart();
-  }
+  const bool started = static_cast<std::int16_t>(wParam & 0xFFFF) == kResultOk;
+  if (started) on = true;
+  // The result goes on before the part is closed: a close that fails ends the recording, and
+  // the stream's status still follows its result.
   output_.PostToWindow(message, wParam, lParam);
+  // The next frame opens a part that can hold both streams.
+  if (started) recorder_.ClosePart();
 }
 
 void MediaWorker::StreamStopped(unsigned message, std::intptr_t wParam, std::intptr_t lParam) {
@@ -96,12 +93,21 @@ void MediaWorker::StartRecording(std::intptr_t param) {
   std::int16_t result = kResultWrongState;
   if (request && !recorder_.Running() && (videoOn_ || audioOn_))
     result = recorder_.Start(request->path) ? kResultOk : kResultBadArgument;
-  if (result == kResultOk) recording_ = number;
+  if (result == kResultOk) {
+    recording_ = number;
+    endDue_ = true;
+  }
   output_.PostToWindow(window_msg::kStartRecordResult, result, static_cast<std::intptr_t>(number));
 }
 
 void MediaWorker::EndRecording(std::int16_t reason) {
-  recorder_.End();
+  endDue_ = false;
+  try {
+    recorder_.End();
+  } catch (...) {
+    // The part could not be closed in order; what it holds is left as written.
+    reason = kResultFileError;
+  }
   output_.PostToWindow(window_msg::kRecordStopped, reason, static_cast<std::intptr_t>(recording_));
 }
 
@@ -119,6 +125,9 @@ void MediaWorker::VideoFrameArrived(std::intptr_t param, bool live) {
   std::unique_ptr<VideoFrame> frame = Take<VideoFrame>(param);
   if (!frame) return;
   state_.Shared->MediaQueue.Release(HeldBytes(*frame));
+  // The queue was full and a newer picture is kept back for it: the oldest waiting one is
+  // dropped (counted by the poster), neither recorded nor shown.
+  if (state_.Shared->MediaQueue.TakeSkip()) return;
   if (!videoOn_) return;
   int width = 0;
   int height = 0;
@@ -194,7 +203,7 @@ void MediaWorker::AudioFrameArrived(std::intptr_t param) {
 
 void MediaWorker::Quit() {
   ClearPicture();
-  if (recorder_.Running()) EndRecording(kResultOk);
+  if (endDue_) EndRecording(kResultOk);
   if (videoOn_) output_.PostToWindow(window_msg::kVideoStopped, 0, 0);
   if (audioOn_) output_.PostToWindow(window_msg::kAudioStopped, 0, 0);
   videoOn_ = audioOn_ = false;

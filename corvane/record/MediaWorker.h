@@ -41,11 +41,13 @@ class MediaWorker {
 
  private:
   void HandleMessage(unsigned message, std::intptr_t wParam, std::intptr_t lParam);
-  // A failure while a message was handled: the running recording ends with a file error.
+  // A failure while a message was handled: a recording whose end is not reported yet ends with a
+  // file error.
   void FailRecording();
   void StreamResult(unsigned message, std::intptr_t wParam, std::intptr_t lParam, bool& on);
   void StreamStopped(unsigned message, std::intptr_t wParam, std::intptr_t lParam);
   void StartRecording(std::intptr_t request);
+  // Ends the recording and reports its end, also when its part cannot be closed (a file error).
   void EndRecording(std::int16_t reason);
   void VideoFrameArrived(std::intptr_t frame, bool live);
   void AudioFrameArrived(std::intptr_t frame);
@@ -56,6 +58,7 @@ class MediaWorker {
   MediaLimits limits_;
   AviRecorder recorder_;
   std::uint32_t recording_ = 0;  // the request number of the running recording
+  bool endDue_ = false;          // a recording started whose end has not been reported yet
   bool videoOn_ = false;
   bool audioOn_ = false;
   std::vector<std::uint8_t> coded_;

@@ -30,11 +30,7 @@ bool OpenAndSend(UdpSocket& socket, const SearchTarget& target) {
          request.Send_u(socket.Handle(), target.addressNet, NetworkOrder(target.portHost)) == 0;
 }
 
-}  // namespace
-
-SearchTarget BroadcastSearchTarget() { return {0xFFFFFFFFu, kMoiPort, kMoiPort}; }
-
-void RunCameraSearch(SearchHost& host, const SearchTarget& target) {
+void RunSearch(SearchHost& host, const SearchTarget& target) {
   UdpSocket socket;
   if (!OpenAndSend(socket, target)) {
     host.Report(kSocketError, nullptr);
@@ -66,6 +62,20 @@ void RunCameraSearch(SearchHost& host, const SearchTarget& target) {
     found->record.same_subnet = host.ReadInterfaceTable(rows) ? SameSubnet(found->record, rows) : 1;
     host.Report(0, std::move(found));
     window.Reopen(host.NowMs());
+  }
+}
+
+}  // namespace
+
+SearchTarget BroadcastSearchTarget() { return {0xFFFFFFFFu, kMoiPort, kMoiPort}; }
+
+void RunCameraSearch(SearchHost& host, const SearchTarget& target) {
+  try {
+    RunSearch(host, target);
+  } catch (...) {
+    // A failure inside the search (memory above all) ends it like a socket error: the host
+    // hears of its end.
+    host.Report(kSocketError, nullptr);
   }
 }
 

@@ -37,7 +37,7 @@ struct SearchTarget {
 SearchTarget BroadcastSearchTarget();
 
 // Runs the search to its end: the listening window's end, the host's quit, or a socket error
-// (then reported once with -2).
+// or any other failure (then reported once with -2).
 void RunCameraSearch(SearchHost& host, const SearchTarget& target);
 
 }  // namespace corvane

@@ -80,6 +80,7 @@ void LiveViewSession::StartTurn() {
   if (!dataOpen_) return;
   jitter_.ReleaseDue([this] { return io_.Now(); }, static_cast<std::int64_t>(bufferTime_) * 1000,
                      [this](JitterEntry&& e) { HandOver(std::move(e), true); });
+  PostKeptVideoFrame();
   // Only video and camera audio make the camera send: talk-back alone may be quiet for good.
   const Tick t = io_.Now();
   if (!video_.Active() && !audio_.Active()) {
@@ -419,14 +420,38 @@ void LiveViewSession::HandOver(JitterEntry&& entry, bool live) {
 }
 
 // A frame that would take a receiving thread's queue past its bound is dropped (the budget
-// counts it); the receiver releases what a frame was charged when it takes it.
+// counts it); the receiver releases what a frame was charged when it takes it. For pictures the
+// dropped one is the oldest: while the media queue is full the newest picture is kept back, the
+// oldest waiting one is skipped by the media thread, and the kept one follows once it fits, so
+// that the window shows the newest picture.
 void LiveViewSession::PostVideoFrame(std::unique_ptr<VideoFrame> frame, bool live) {
+  PostKeptVideoFrame();
+  if (!keptVideo_ && TryPostVideoFrame(frame, live)) return;
+  QueueBudget& queue = io_.MediaQueue();
+  if (HeldBytes(*frame) > queue.Limit()) {  // a picture that never fits
+    queue.CountDrop();
+    return;
+  }
+  if (keptVideo_)
+    queue.CountDrop();  // the kept picture gives way to the newer one
+  else if (static_cast<std::uint32_t>(io_.FramesInFlight().load()) > queue.Skips())
+    queue.DropOldest();  // a waiting picture that is not skipped yet
+  keptVideo_ = std::move(frame);
+  keptLive_ = live;
+}
+
+bool LiveViewSession::TryPostVideoFrame(std::unique_ptr<VideoFrame>& frame, bool live) {
   const std::size_t held = HeldBytes(*frame);
-  if (!io_.MediaQueue().Charge(held)) return;
+  if (!io_.MediaQueue().TryCharge(held)) return false;
   if (io_.PostMedia(media_msg::kVideoFrame, 0, live ? 1 : 0, std::move(frame)))
     ++io_.FramesInFlight();
   else
     io_.MediaQueue().Release(held);
+  return true;
+}
+
+void LiveViewSession::PostKeptVideoFrame() {
+  if (keptVideo_) TryPostVideoFrame(keptVideo_, keptLive_);
 }
 
 void LiveViewSession::PostAudioFrame(std::unique_ptr<AudioFrame> frame, bool live) {
@@ -444,6 +469,7 @@ void LiveViewSession::PostStartResult(Kind kind, std::int16_t result) {
   switch (kind) {
     case Kind::Video:
       io_.FramesInFlight().store(0);
+      io_.MediaQueue().ClearSkips();
       io_.PostMedia(media_msg::kVideoStartResult, Signed(result), 0);
       break;
     case Kind::Audio:
@@ -456,7 +482,15 @@ void LiveViewSession::PostStartResult(Kind kind, std::int16_t result) {
 
 void LiveViewSession::PostStopped(Kind kind, std::int16_t result) {
   switch (kind) {
-    case Kind::Video: io_.PostMedia(media_msg::kVideoStopped, Signed(result), 0); break;
+    case Kind::Video:
+      // The kept picture goes ahead of the stop when it fits; otherwise it is dropped.
+      PostKeptVideoFrame();
+      if (keptVideo_) {
+        io_.MediaQueue().CountDrop();
+        keptVideo_.reset();
+      }
+      io_.PostMedia(media_msg::kVideoStopped, Signed(result), 0);
+      break;
     case Kind::Audio:
       io_.PostMedia(media_msg::kAudioStopped, Signed(result), 0);
       io_.PostAudio(audio_msg::kAudioStopped, Signed(result), 0);

@@ -125,6 +125,11 @@ class LiveViewSession {
   void PostStopped(Kind kind, std::int16_t result);
   void HandOver(JitterEntry&& entry, bool live);
   void PostVideoFrame(std::unique_ptr<VideoFrame> frame, bool live);
+  // Posts a picture when the media queue has room for it; false (nothing charged, the picture
+  // still here) when it has none.
+  bool TryPostVideoFrame(std::unique_ptr<VideoFrame>& frame, bool live);
+  // Posts the picture kept back while the media queue was full, once it fits.
+  void PostKeptVideoFrame();
   void PostAudioFrame(std::unique_ptr<AudioFrame> frame, bool live);
   void OnVideoFrame(CRecv_t& packet);
   void OnAudioFrame(CRecv_t& packet);
@@ -163,6 +168,10 @@ class LiveViewSession {
   std::int32_t adpcmStepIndex_ = 0;
 
   JitterBuffer jitter_;
+  // The newest picture, kept back while the media queue is full (the oldest waiting one is
+  // skipped in its place), and whether it is live.
+  std::unique_ptr<VideoFrame> keptVideo_;
+  bool keptLive_ = false;
   std::vector<std::uint8_t> talkQueue_;
   NoticeGate notices_;
 };

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -47,7 +48,13 @@ class Outputs : public AudioOutputs {
     window.push_back(std::to_string(m) + " " + std::to_string(static_cast<long long>(w)) + " " +
                      std::to_string(static_cast<long long>(l)));
   }
-  void PostTalkFrame(std::unique_ptr<AudioFrame> frame) override { talk.push_back(std::move(frame)); }
+  bool talkThrows = false;  // handing a talk-back frame on throws std::bad_alloc (an injected failure)
+  int sessionTalkStops = 0;
+  void PostTalkFrame(std::unique_ptr<AudioFrame> frame) override {
+    if (talkThrows) throw std::bad_alloc();
+    talk.push_back(std::move(frame));
+  }
+  void StopSessionTalk() override { ++sessionTalkStops; }
   Tick Now() override { return tick; }
   std::uint32_t Clock() override { return 1700000000; }
 };
@@ -247,6 +254,33 @@ TEST(TalkBack, ABufferIsNeverQueuedTwice) {
   r.engine.OnCaptureData(0, pcm.data(), 640);
   EXPECT_EQ(r.TakeLog(), std::vector<std::string>{"reset-in"});
   EXPECT_EQ(r.outputs.window.back(), "1064 7 0");
+}
+
+// A failure in the capture path ends the talk: its end is reported with an error (TalkStatus
+// goes to 0), the session is asked to stop it, and the session's stop of that talk that follows
+// is not reported a second time. The next talk runs as usual.
+TEST(TalkBack, AFailureInTheCapturePathEndsTheTalkWithAnError) {
+  Rig r;
+  const std::vector<std::uint8_t> pcm(640, 0);
+  r.engine.OnMessage(audio_msg::kTalkStartResult, 0, 0);
+  r.TakeLog();
+  r.outputs.talkThrows = true;
+  r.engine.OnCaptureData(0, pcm.data(), 640);
+  EXPECT_FALSE(r.engine.Talking());
+  EXPECT_EQ(r.outputs.sessionTalkStops, 1);
+  EXPECT_EQ(r.outputs.window, (std::vector<std::string>{"1063 0 0", "1064 -2 0"}));
+  EXPECT_EQ(r.TakeLog(), (std::vector<std::string>{"q0", "reset-in"}));
+  r.engine.OnCaptureData(0, pcm.data(), 0);  // handed back by the reset: stays out
+  r.engine.OnCaptureData(1, pcm.data(), 0);
+  r.engine.OnMessage(audio_msg::kTalkStopped, 0, 0);  // the session's stop of the failed talk
+  EXPECT_EQ(r.outputs.window.size(), 2u);
+  r.outputs.talkThrows = false;
+  r.engine.OnMessage(audio_msg::kTalkStartResult, 0, 0);
+  r.engine.OnCaptureData(0, pcm.data(), 640);
+  EXPECT_EQ(r.outputs.talk.size(), 1u);
+  r.engine.OnMessage(audio_msg::kTalkStopped, 0, 0);
+  EXPECT_EQ(r.outputs.window, (std::vector<std::string>{"1063 0 0", "1064 -2 0", "1063 0 0", "1064 0 0"}));
+  EXPECT_EQ(r.outputs.sessionTalkStops, 1);
 }
 
 TEST(TalkBack, FailedStartAndTheThreadsEnd) {

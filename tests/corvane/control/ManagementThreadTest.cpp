@@ -110,9 +110,16 @@ TEST_F(ManagementThread, StartWhileRunningIsRefusedAndStopEndsTheSessionBeforeLo
   ASSERT_EQ(session.Start(loopback::LoopbackAddressNet(), loopback::PortNet(port), user, password), 0);
   const CodecSocket camera = loopback::Accept(listener, 5000);
   ASSERT_NE(camera, loopback::kInvalid);
-  user = "a";
-  password = "b";
+  // A start refused while the thread runs wipes the account it was handed all the same.
+  user = "operator7";
+  password = "Pa55word!";
+  const char* const userText = user.data();
+  const char* const passwordText = password.data();
   EXPECT_EQ(session.Start(loopback::LoopbackAddressNet(), loopback::PortNet(port), user, password), -11);
+  EXPECT_TRUE(user.empty());
+  EXPECT_TRUE(password.empty());
+  EXPECT_EQ(std::string(userText, 9), std::string(9, '\0'));  // the characters themselves, not only the length
+  EXPECT_EQ(std::string(passwordText, 9), std::string(9, '\0'));
   // A quit ahead of a set: the session ends on the quit, and the set left in its queue is freed.
   g_freed = 0;
   ThreadMessage quit;

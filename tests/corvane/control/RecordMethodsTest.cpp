@@ -50,12 +50,16 @@ TEST(PathRules, PlainNamesNormalPathsAndContainment) {
 
 TEST(PathRules, OnlyPlainPathsOnALocalDriveAreResolved) {
   for (const char* local : {"C:\\Rec\\x.jpg", "c:/rec/x.avi", "C:\\Rec\\sub\\..\\x.jpg", "Z:\\a b\\x.y.jpg",
-                            "C:\\Rec\\console.jpg", "C:\\Rec\\COM10.jpg", "C:\\Rec\\.\\x"})
+                            "C:\\Rec\\console.jpg", "C:\\Rec\\COM10.jpg", "C:\\Rec\\.\\x", "C:\\Rec\\COM\xBC.jpg",
+                            "C:\\Rec\\LPT\xB9\xB9"})
     EXPECT_TRUE(IsLocalDrivePath(local)) << local;
   for (const char* refused :
        {"\\\\127.0.0.1\\share\\x.jpg", "//127.0.0.1/share/x.jpg", "\\\\.\\C:\\x.jpg", "\\\\?\\C:\\x.jpg",
         "\\\\.\\pipe\\x", "\\\\?\\UNC\\h\\s\\x", "C:\\Rec\\x.jpg:s", "C:\\Rec\\x.jpg::$DATA",
         "C:\\Rec\\NUL", "C:\\Rec\\nul.jpg", "C:\\Rec\\COM1.jpg", "C:\\Rec\\lpt9", "C:\\Rec\\CONOUT$",
+        // The superscript digits one, two and three of code page 1252 name ports as well.
+        "C:\\Rec\\COM\xB9", "C:\\Rec\\com\xB2.jpg", "C:\\Rec\\Com\xB3.avi", "C:\\Rec\\LPT\xB9.avi",
+        "C:\\Rec\\lpt\xB2", "C:\\Rec\\LPT\xB3 .jpg\\x",
         "C:\\Rec\\AUX \\x", "C:\\Rec\\x.jpg.", "C:\\Rec\\x.jpg ", "C:\\Rec\\*.jpg", "C:\\Rec\\x?.jpg",
         "C:\\Rec\\a|b", "C:\\Rec\\a\tb", "x.jpg", "C:x.jpg", "\\x.jpg", "/x.jpg", "1:\\x", ""})
     EXPECT_FALSE(IsLocalDrivePath(refused)) << refused;

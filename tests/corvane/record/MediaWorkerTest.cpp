@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <new>
 
 #include "corvane/core/ControlMessages.h"
@@ -225,6 +226,33 @@ TEST_F(Media, EveryFrameTakenGivesBackWhatTheQueueWasCharged) {
   EXPECT_EQ(queue.Dropped(), 0u);
 }
 
+// A full queue marks its oldest waiting picture to be skipped (the session keeps the newest
+// back for it): the media thread drops the next picture it takes, neither recorded nor shown,
+// and goes on with the newer ones.
+TEST_F(Media, TheOldestWaitingPictureOfAFullQueueIsSkipped) {
+  QueueBudget& queue = state.Shared->MediaQueue;
+  Send(media_msg::kVideoStartResult, 0);
+  Record("cam.avi", 1);
+  const Bytes oldest = CameraJpeg(64, 48, 0), newer = CameraJpeg(64, 48, 1);
+  queue.DropOldest();
+  Frame(oldest, 100);
+  EXPECT_EQ(ShownWidth(), 0);
+  EXPECT_EQ(output.draws, 0);
+  Frame(newer, 104);
+  EXPECT_EQ(output.draws, 1);
+  {
+    std::lock_guard<std::mutex> lock(state.FrameLock);
+    ASSERT_TRUE(state.Picture.frame);
+    EXPECT_EQ(state.Picture.frame->data, newer);
+  }
+  Send(media_msg::kStopRecording);
+  EXPECT_EQ(RecordedPictures("cam.Avi"), std::vector<Bytes>{newer});
+  EXPECT_EQ(queue.Held(), 0u);
+  EXPECT_EQ(queue.Skips(), 0u);
+  EXPECT_EQ(queue.Dropped(), 1u);  // counted once, when it was marked
+  EXPECT_EQ(state.FramesInFlight.load(), 0);
+}
+
 TEST_F(Media, RecordingStartsOnlyWithAStreamOnAndRepliesCarryTheRequest) {
   Record("C:\\rec\\cam.avi", 7);  // neither stream on
   Send(media_msg::kStopRecording);  // idle: nothing
@@ -306,6 +334,37 @@ TEST_F(Media, AFailureWhileAFrameIsHandledEndsTheRecordingWithAFileError) {
   EXPECT_EQ(files.created.size(), 1u);  // recording ended: nothing more written
   Send(media_msg::kStopRecording);      // already ended: nothing
   EXPECT_EQ(output.posts.back(), (Post{1046, 80, 48}));
+}
+
+// A part whose close throws still ends its recording with a report: whatever ends the
+// recording, the host hears of its end once, with the file error.
+TEST_F(Media, ARecordingWhosePartCannotBeClosedStillReportsItsEnd) {
+  const struct {
+    const char* name;
+    std::function<void()> end;
+    std::vector<Post> posts;  // after the recording was started and written
+  } cases[] = {
+      {"stop request", [this] { Send(media_msg::kStopRecording); }, {{1043, -8, 4}}},
+      {"thread end", [this] { Worker().Quit(); }, {{1043, -8, 4}, {1031, 0, 0}}},
+      {"audio stopped", [this] { Send(media_msg::kAudioStopped, 0); }, {{1031, 0, 0}, {1043, -8, 4}}},
+      {"video started", [this] { Send(media_msg::kVideoStartResult, 0); }, {{1027, 0, 0}, {1043, -8, 4}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    worker_.reset();
+    files = MemoryFiles();
+    Send(media_msg::kAudioStartResult, 0);
+    Record("cam.avi", 4);
+    Audio(100);
+    ASSERT_EQ(files.created, std::vector<std::string>{"cam.Avi"});
+    output.posts.clear();
+    files.closeThrows = true;
+    c.end();
+    EXPECT_EQ(output.posts, c.posts);
+    files.closeThrows = false;
+    Send(media_msg::kStopRecording);  // ended once: nothing more
+    EXPECT_EQ(output.posts, c.posts);
+  }
 }
 
 TEST_F(Media, TheThreadsEndReportsWhatWasRunning) {

@@ -1,14 +1,16 @@
 // Whole searches against a simulated camera on loopback: the request goes out once, each new
 // camera is reported with its fields and subnet, the listening window is reopened only by a new
 // camera, an empty datagram is nothing, and the search ends at its window's end, at the host's
-// quit, or with one socket-error report. The search's clock is the test's, so that the window's
-// end is decided by the test and not by the machine's speed.
+// quit, or with one socket-error report (also for a failure inside the search). The search's
+// clock is the test's, so that the window's end is decided by the test and not by the machine's
+// speed.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <thread>
 
 #include "corvane/search/CameraSearch.h"
@@ -30,6 +32,7 @@ class RecordingHost : public SearchHost {
   std::atomic<bool> quit{false};
   std::atomic<int> passes{0};
   bool tableReadable = true;
+  bool tableThrows = false;  // reading the table throws std::bad_alloc (an injected failure)
   std::vector<InterfaceAddress> table{{Net(127, 0, 0, 1), Net(255, 0, 0, 0)}, {Net(10, 77, 0, 1), Net(255, 255, 255, 0)}};
 
   bool QuitRequested() override {
@@ -38,6 +41,7 @@ class RecordingHost : public SearchHost {
   }
   std::uint32_t NowMs() override { return now; }
   bool ReadInterfaceTable(std::vector<InterfaceAddress>& rows) override {
+    if (tableThrows) throw std::bad_alloc();
     if (!tableReadable) return false;
     rows = table;
     return true;
@@ -89,7 +93,11 @@ class Search : public ::testing::Test {
     const auto port = static_cast<std::uint16_t>(targetPort < 0 ? cameraPort_ : targetPort);
     const SearchTarget target{Net(127, 0, 0, 1), port, bindPort};
     thread_ = std::thread([this, target] {
-      RunCameraSearch(host, target);
+      try {
+        RunCameraSearch(host, target);
+      } catch (...) {
+        // Nothing may leave the search; a test that sees this fails on the missing report.
+      }
       done = true;
     });
   }
@@ -232,6 +240,19 @@ TEST_F(Search, HeldPortGivesASystemChosenOneThatRepliesReach) {
 
 TEST_F(Search, SendFailureIsReportedOnceAsSocketError) {
   Start(FreePort(), /*targetPort=*/0);  // no datagram can go to port 0
+  ASSERT_TRUE(WaitFor([&] { return done.load(); }));
+  const auto reports = host.Reports();
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].status, -2);
+  EXPECT_EQ(reports[0].record, nullptr);
+}
+
+// A failure inside the search ends it with the search-ended report, as a socket error does.
+TEST_F(Search, AFailureInsideTheSearchIsReportedOnceAsSocketError) {
+  host.tableThrows = true;
+  Start(FreePort());
+  ReceiveRequest();
+  Send(Camera("CAM1"));
   ASSERT_TRUE(WaitFor([&] { return done.load(); }));
   const auto reports = host.Reports();
   ASSERT_EQ(reports.size(), 1u);

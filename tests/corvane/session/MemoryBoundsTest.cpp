@@ -1,6 +1,7 @@
 // What a camera that sends faster than the control takes its frames can make the control hold:
 // the jitter buffer and the queues of the media and audio threads stay within their bounds of
-// bytes, the frames over them are dropped and counted, and what is kept is the newest.
+// bytes, the frames over them are dropped and counted, and what is kept is the newest (for the
+// media queue: the oldest waiting picture is skipped and the newest kept back until it fits).
 #include <gtest/gtest.h>
 
 #include "corvane/core/MemoryBounds.h"
@@ -99,32 +100,54 @@ TEST(JitterBound, TheSessionsBufferHoldsNoMoreThanItsBound) {
 }
 
 // Frames go straight to the media thread (no audio): while it does not take them, the queue
-// fills to its bound and further frames are dropped and counted; once it takes one, the next fits.
-TEST(QueueBound, FramesOverTheMediaQueuesBoundAreDroppedUntilTheThreadTakesSome) {
+// fills to its bound. Then the newest picture is kept back and the oldest waiting one is marked
+// to be skipped (one drop); a newer picture replaces the kept one (one drop each). Once the media
+// thread takes a frame, the kept picture goes first, so the window shows the newest pictures.
+TEST(QueueBound, AFullMediaQueueDropsTheOldestPictureAndKeepsTheNewest) {
   DrivenSession s;
   s.io.mediaQueue = std::make_unique<QueueBudget>(kMediaQueueBytes);
+  QueueBudget& queue = *s.io.mediaQueue;
   s.LogIn();
   s.StartOn(monitor_msg::kStartVideo, MOO_CMD_VIDEO_START_REPLY);
   s.io.Clear();
   const std::size_t jpeg = 512 * 1024;
-  const std::size_t fit = kMediaQueueBytes / (jpeg + kFrameOverheadBytes);
+  const std::size_t held = jpeg + kFrameOverheadBytes;
+  const std::uint32_t fit = static_cast<std::uint32_t>(kMediaQueueBytes / held);
   for (std::uint32_t i = 0; i < fit + 5; ++i) s.Data(MOV_CMD_VIDEO_FRAME, VideoFramePayload(i, 0, Bytes(jpeg, 1)));
   std::vector<std::uint32_t> stamps;
-  EXPECT_EQ(PostedVideoBytes(s.io, &stamps), s.io.mediaQueue->Held());
-  EXPECT_LE(s.io.mediaQueue->Held(), kMediaQueueBytes);
+  EXPECT_EQ(PostedVideoBytes(s.io, &stamps), queue.Held());
+  EXPECT_LE(queue.Held(), kMediaQueueBytes);
   EXPECT_EQ(stamps.size(), fit);
-  EXPECT_EQ(s.io.mediaQueue->Dropped(), 5u);
-  EXPECT_EQ(s.io.framesInFlight, static_cast<std::int32_t>(fit));  // dropped frames are not in flight
-  // The media thread takes one frame: the camera's next frame is posted again.
-  s.io.mediaQueue->Release(jpeg + kFrameOverheadBytes);
+  EXPECT_EQ(queue.Dropped(), 5u);
+  EXPECT_EQ(queue.Skips(), 1u);
+  EXPECT_EQ(s.io.framesInFlight, static_cast<std::int32_t>(fit));  // what was not posted is not in flight
+  // The media thread takes the oldest frame and skips it; the kept picture (the newest) is
+  // posted at the next turn, ahead of the camera's next frame, which is kept in its turn.
+  EXPECT_TRUE(queue.TakeSkip());
+  EXPECT_FALSE(queue.TakeSkip());
+  queue.Release(held);
+  --s.io.framesInFlight;
+  s.Turn();
+  EXPECT_EQ(s.io.posts.back().Video()->time_stamp, fit + 4);
   s.Data(MOV_CMD_VIDEO_FRAME, VideoFramePayload(1000, 0, Bytes(jpeg, 1)));
-  EXPECT_EQ(s.io.posts.back().Video()->time_stamp, 1000u);
-  // A post that fails gives back what it was charged.
-  const std::size_t before = s.io.mediaQueue->Held();
+  EXPECT_EQ(s.io.posts.back().Video()->time_stamp, fit + 4);
+  EXPECT_EQ(queue.Dropped(), 6u);
+  EXPECT_EQ(queue.Skips(), 1u);
+  EXPECT_LE(queue.Held(), kMediaQueueBytes);
+  // A post that fails gives back what it was charged: the kept picture goes (and fails) first.
+  const std::size_t before = queue.Held();
   s.io.mediaPostsFail = true;
-  s.io.mediaQueue->Release(jpeg + kFrameOverheadBytes);
+  queue.Release(held);
   s.Data(MOV_CMD_VIDEO_FRAME, VideoFramePayload(1001, 0, Bytes(jpeg, 1)));
-  EXPECT_EQ(s.io.mediaQueue->Held(), before - jpeg - kFrameOverheadBytes);
+  EXPECT_EQ(queue.Held(), before - held);
+  // A picture still kept when the video stops is dropped, and counted.
+  s.io.mediaPostsFail = false;
+  s.Data(MOV_CMD_VIDEO_FRAME, VideoFramePayload(1002, 0, Bytes(jpeg, 1)));
+  s.Data(MOV_CMD_VIDEO_FRAME, VideoFramePayload(1003, 0, Bytes(jpeg, 1)));
+  const std::uint32_t dropped = queue.Dropped();
+  s.Message(monitor_msg::kStopVideo);
+  EXPECT_EQ(queue.Dropped(), dropped + 1);
+  EXPECT_EQ(s.io.posts.back().Text(), "media " + std::to_string(media_msg::kVideoStopped) + " 0 0");
 }
 
 // Audio that is heard goes to both threads, each within its own bound.

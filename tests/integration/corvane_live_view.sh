@@ -3,7 +3,7 @@
 # the login outcomes (a camera that accepts, refuses the account, is too new, resets, keeps
 # silent, or stalls, and a port nobody listens on), a data link that announces an oversized frame,
 # the camera's own notices (image values, alarms, other devices; an alarm behind a burst of them,
-# recorded into the alarm folder), video frames at the media
+# with its alarm recording), video frames at the media
 # thread, commands at the camera, camera audio played and talk-back captured through
 # PulseAudio's null sink, then the same control on a computer without sound devices. Afterwards
 # the sound that reached the sink must hold the camera's tone, and the talk-back frames the camera

@@ -36,7 +36,7 @@ class NoticeGate {
              HeapObjectPtr object = nullptr);
   // An edge: it reaches the host after every notice that waits before it, replaced by none.
   void OfferEdge(Tick now, unsigned message, std::intptr_t wParam, std::intptr_t lParam);
-  // Posts what waits, oldest key first, as far as the pace allows.
+  // Posts what waits, oldest first, as far as the pace allows.
   void Flush(Tick now);
   // Posts everything that waits, whatever the pace.
   void FlushAll();

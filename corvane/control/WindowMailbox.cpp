@@ -1,10 +1,8 @@
 #include "corvane/control/WindowMailbox.h"
 
-namespace corvane {
+#include "corvane/session/StatusReport.h"
 
-namespace {
-constexpr DWORD kReportRetryMs = 10;
-}
+namespace corvane {
 
 bool WindowMailbox::Post(ThreadMessage message) {
   const auto w = static_cast<WPARAM>(message.PostedW());
@@ -23,14 +21,15 @@ void WindowMailbox::Close() {
 }
 
 void WindowMailbox::PostReport(unsigned message, std::intptr_t wParam, std::intptr_t lParam) {
-  while (true) {
-    ThreadMessage m;
-    m.message = message;
-    m.wParam = wParam;
-    m.lParam = lParam;
-    if (Post(std::move(m)) || Closed()) return;
-    Sleep(kReportRetryMs);
-  }
+  PostUntilTaken(
+      [&] {
+        ThreadMessage m;
+        m.message = message;
+        m.wParam = wParam;
+        m.lParam = lParam;
+        return Post(std::move(m));
+      },
+      [&] { return Closed(); });
 }
 
 bool WindowMailbox::Closed() {

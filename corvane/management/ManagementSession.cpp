@@ -1,11 +1,9 @@
 #include "corvane/management/ManagementSession.h"
 
-#include <chrono>
-#include <thread>
-
 #include "corvane/core/ControlMessages.h"
 #include "corvane/core/ParamBlocks.h"
 #include "corvane/core/ResultCodes.h"
+#include "corvane/session/StatusReport.h"
 
 namespace corvane {
 
@@ -128,6 +126,11 @@ class LinkSender final : public SessionLink {
   LinkStatus status_ = LinkStatus::Ok;
 };
 
+// A report that the control's ManagementStatus follows (the login result 1035, the end 1036).
+void PostStatus(ManagementPort& port, unsigned message, std::int16_t result) {
+  PostUntilTaken([&] { return port.PostToWindow(message, Signed(result), 0); }, [&] { return port.WindowGone(); });
+}
+
 // Closing after a final command waits (bounded) for it to leave: the socket blocks again for the
 // close. Any other end closes at once (a quit must not wait for a camera that stopped reading).
 void CloseLink(TcpLink& link, bool linger) {
@@ -162,13 +165,13 @@ void ManagementSession::End(std::int16_t result) {
 // A quit ends a session regularly after login; before it, the start counts as cancelled.
 void ManagementSession::EndByQuit() { End(LoggedIn() ? kResultOk : kResultCancelled); }
 
+unsigned ManagementSession::EndMessage() const {
+  return LoggedIn() ? window_msg::kManagementDisconnected : window_msg::kManagementConnectResult;
+}
+
 void ManagementSession::PostEnd() {
   notices_.FlushAll();
-  const unsigned message = LoggedIn() ? window_msg::kManagementDisconnected : window_msg::kManagementConnectResult;
-  // The end report returns the control's status to 0: a full queue empties as the host thread
-  // goes on, a window that is gone puts its status words back itself.
-  while (!port_.PostToWindow(message, Signed(result_), 0) && !port_.WindowGone())
-    std::this_thread::sleep_for(std::chrono::milliseconds(kEndReportRetryMs));
+  PostStatus(port_, EndMessage(), result_);
 }
 
 void ManagementSession::KeepAlive(Tick now) {
@@ -270,7 +273,7 @@ void ManagementSession::HandlePacket(std::int16_t command) {
     case LoginStep::Kind::LoggedIn:
       // The seven gets go out one a turn, in this order; the DDNS and UPnP status only on request.
       for (unsigned message : kGetsAfterLogin) port_.PostToSelf(message);
-      port_.PostToWindow(window_msg::kManagementConnectResult, Signed(kResultOk), 0);
+      PostStatus(port_, window_msg::kManagementConnectResult, kResultOk);
       return;
     case LoginStep::Kind::Waiting:
     case LoginStep::Kind::Skipped: return;
@@ -357,6 +360,11 @@ std::int16_t RunSession(std::uint32_t addressNet, std::uint16_t portNet, LoginCr
   try {
     session.PostEnd();
   } catch (...) {
+    // The end report is the last thing PostEnd posts: it did not go out.
+    try {
+      PostStatus(port, session.EndMessage(), kResultSocketError);
+    } catch (...) {
+    }
   }
   return session.Result();
 }
@@ -370,7 +378,7 @@ std::int16_t RunManagementSession(std::uint32_t addressNet, std::uint16_t portNe
   } catch (...) {
     // The session could not even be made: it ends before its login.
     try {
-      port.PostToWindow(window_msg::kManagementConnectResult, kResultSocketError, 0);
+      PostStatus(port, window_msg::kManagementConnectResult, kResultSocketError);
     } catch (...) {
     }
     return kResultSocketError;

@@ -95,6 +95,7 @@ class ManagementSession {
   // Posts the end to the control window: 1036 after login, else 1035, after every reply still
   // waiting, and again until the window takes it or is gone.
   void PostEnd();
+  unsigned EndMessage() const;
 
  private:
   void HandleMessage(SessionMessage& m);

@@ -221,7 +221,7 @@ void LiveViewSession::OnControlPacket(std::int16_t command, CRecv_t& packet) {
   switch (step.kind) {
     case LoginStep::Kind::Ended: EndWith(step.result); return;
     case LoginStep::Kind::LoggedIn:
-      io_.PostWindow(window_msg::kMonitorConnectResult, 0, step.privilege);
+      io_.PostStatusReport(window_msg::kMonitorConnectResult, 0, step.privilege);
       SendCommand(MOO_CMD_GET_IMAGE_PARAMS);
       return;
     case LoginStep::Kind::Waiting:
@@ -316,7 +316,8 @@ void LiveViewSession::OnAlarm(CRecv_t& packet) {
     if (!packet.GetNext(&v)) return;
   const std::uint32_t packed = (values[0] & 0xFFu) | ((values[1] & 0xFFu) << 8) | ((values[2] & 0xFFu) << 16) |
                                ((values[3] & 0xFFu) << 24);
-  notices_.Offer(io_.Now(), NoticeKey(window_msg::kAlarm), window_msg::kAlarm, alarm, static_cast<std::intptr_t>(packed));
+  // An alarm's start and end are edges: the host sees each one, in the camera's order.
+  notices_.OfferEdge(io_.Now(), window_msg::kAlarm, alarm, static_cast<std::intptr_t>(packed));
 }
 
 void LiveViewSession::OnOtherDevices(CRecv_t& packet) {
@@ -517,9 +518,9 @@ void LiveViewSession::Finish() {
   login_.WipeCredentials();
   notices_.FlushAll();  // what the camera told before the end reaches the host before the end
   if (LoggedIn())
-    io_.PostEndReport(window_msg::kMonitorDisconnected, Signed(result_), 0);
+    io_.PostStatusReport(window_msg::kMonitorDisconnected, Signed(result_), 0);
   else
-    io_.PostEndReport(window_msg::kMonitorConnectResult, Signed(result_), 0);
+    io_.PostStatusReport(window_msg::kMonitorConnectResult, Signed(result_), 0);
 }
 
 }  // namespace corvane

@@ -31,9 +31,9 @@ class LiveViewIo : public PacketSender {
   // Posts to the control window, the media thread and the audio thread. A heap object belongs to
   // the receiver once the post succeeded; when it failed it has been freed.
   virtual void PostWindow(unsigned message, std::intptr_t wParam, std::intptr_t lParam, HeapObjectPtr object = {}) = 0;
-  // The session's end report (1025 or 1026), which returns the control's status to 0: it must
-  // reach the window whatever state the window's queue is in.
-  virtual void PostEndReport(unsigned message, std::intptr_t wParam, std::intptr_t lParam) {
+  // A report that the control's MonitorStatus follows (the login result 1025, the end 1026): it
+  // must reach the window whatever state the window's queue is in.
+  virtual void PostStatusReport(unsigned message, std::intptr_t wParam, std::intptr_t lParam) {
     PostWindow(message, wParam, lParam);
   }
   virtual bool PostMedia(unsigned message, std::intptr_t wParam, std::intptr_t lParam, HeapObjectPtr object = {}) = 0;

@@ -1,17 +1,20 @@
 #include "corvane/session/MonitorLoop.h"
 
-#include <chrono>
 #include <memory>
-#include <thread>
 
 #include "corvane/core/ControlMessages.h"
 #include "corvane/core/ResultCodes.h"
 #include "corvane/session/LiveViewSession.h"
 #include "corvane/session/LiveViewWire.h"
+#include "corvane/session/StatusReport.h"
 
 namespace corvane {
 
 namespace {
+
+void PostStatus(SessionTargets& targets, unsigned message, std::intptr_t w, std::intptr_t l) {
+  PostUntilTaken([&] { return targets.PostWindow(message, w, l, nullptr); }, [&] { return targets.WindowGone(); });
+}
 
 std::unique_ptr<CRecv_t> NewParser(std::uint32_t cap) {
   auto parser = std::make_unique<CRecv_t>();
@@ -45,8 +48,8 @@ class MonitorLoop final : public LiveViewIo {
     } catch (...) {
       // The end report is the last thing Finish posts: it did not go out.
       try {
-        targets_.PostWindow(session_.LoggedIn() ? window_msg::kMonitorDisconnected : window_msg::kMonitorConnectResult,
-                            kResultSocketError, 0, nullptr);
+        PostStatusReport(session_.LoggedIn() ? window_msg::kMonitorDisconnected : window_msg::kMonitorConnectResult,
+                         kResultSocketError, 0);
       } catch (...) {
       }
     }
@@ -82,11 +85,8 @@ class MonitorLoop final : public LiveViewIo {
   void PostWindow(unsigned message, std::intptr_t w, std::intptr_t l, HeapObjectPtr object) override {
     targets_.PostWindow(message, w, l, std::move(object));
   }
-  // Kept until delivered: a full queue empties as the host thread goes on; a window that is gone
-  // takes nothing any more, and its control puts its status words back itself.
-  void PostEndReport(unsigned message, std::intptr_t w, std::intptr_t l) override {
-    while (!targets_.PostWindow(message, w, l, nullptr) && !targets_.WindowGone())
-      std::this_thread::sleep_for(std::chrono::milliseconds(kEndReportRetryMs));
+  void PostStatusReport(unsigned message, std::intptr_t w, std::intptr_t l) override {
+    PostStatus(targets_, message, w, l);
   }
   bool PostMedia(unsigned message, std::intptr_t w, std::intptr_t l, HeapObjectPtr object) override {
     return targets_.PostMedia(message, w, l, std::move(object));
@@ -220,7 +220,7 @@ void RunMonitorSession(MonitorSettings settings, SessionQueue& queue, SessionTar
   } catch (...) {
     // No session could be made: it ends before its login.
     try {
-      targets.PostWindow(window_msg::kMonitorConnectResult, kResultSocketError, 0, nullptr);
+      PostStatus(targets, window_msg::kMonitorConnectResult, kResultSocketError, 0);
     } catch (...) {
     }
     return;

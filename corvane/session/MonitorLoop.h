@@ -63,7 +63,8 @@ struct MonitorSettings {
 };
 
 // Runs one session to its end; the last thing it posts is the window message of its end (1025
-// before login, 1026 after), again and again until the window takes it or is gone.
+// before login, 1026 after). That end and the login result are posted again and again until the
+// window takes them or is gone.
 void RunMonitorSession(MonitorSettings settings, SessionQueue& queue, SessionTargets& targets, TickSource& ticks);
 
 }  // namespace corvane

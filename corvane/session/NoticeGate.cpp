@@ -1,5 +1,6 @@
 #include "corvane/session/NoticeGate.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace corvane {
@@ -32,16 +33,26 @@ void NoticeGate::Send(Notice& notice) {
 
 void NoticeGate::Offer(Tick now, std::uint32_t key, unsigned message, std::intptr_t wParam, std::intptr_t lParam,
                        HeapObjectPtr object) {
-  Notice notice{key, message, wParam, lParam, std::move(object)};
-  bool placed = false;
-  for (Notice& w : waiting_) {
-    if (w.key != key) continue;
-    w = std::move(notice);  // the older value is dropped (its object freed)
+  Notice notice{false, key, message, wParam, lParam, std::move(object)};
+  const auto same = std::find_if(waiting_.begin(), waiting_.end(),
+                                 [key](const Notice& w) { return !w.edge && w.key == key; });
+  if (same != waiting_.end()) {
+    *same = std::move(notice);  // the older value is dropped (its object freed)
     ++replaced_;
-    placed = true;
-    break;
+  } else {
+    waiting_.push_back(std::move(notice));
   }
-  if (!placed) waiting_.push_back(std::move(notice));
+  Flush(now);
+}
+
+void NoticeGate::OfferEdge(Tick now, unsigned message, std::intptr_t wParam, std::intptr_t lParam) {
+  if (edgesWaiting_ >= kEdgesWaiting) {
+    waiting_.erase(std::find_if(waiting_.begin(), waiting_.end(), [](const Notice& w) { return w.edge; }));
+    --edgesWaiting_;
+    ++edgesDropped_;
+  }
+  waiting_.push_back(Notice{true, 0, message, wParam, lParam, nullptr});
+  ++edgesWaiting_;
   Flush(now);
 }
 
@@ -52,6 +63,7 @@ void NoticeGate::Flush(Tick now) {
   while (!waiting_.empty() && TakeCredit()) {
     Notice next = std::move(waiting_.front());
     waiting_.erase(waiting_.begin());
+    if (next.edge) --edgesWaiting_;
     Send(next);
   }
 }
@@ -71,6 +83,7 @@ std::uint32_t NoticeGate::NextFlushIn(Tick now) const {
 void NoticeGate::FlushAll() {
   std::vector<Notice> all;
   all.swap(waiting_);
+  edgesWaiting_ = 0;
   for (Notice& w : all) Send(w);
 }
 

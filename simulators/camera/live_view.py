@@ -255,14 +255,20 @@ class ControlSession:
         except OSError:
             pass
 
+    def send_notices(self):
+        """Notices the camera sends of its own, all in one write."""
+        blob = b"".join(camera_tcp.packet(CONTROL, notice, payload) for notice, payload in self.args.notices)
+        if blob:
+            with self.send_lock:
+                self.conn.sendall(blob)
+
     def command(self, command, payload):
         if command == KEEPALIVE:
             self.send(KEEPALIVE)  # keeps the control's silence clock from running out
         elif command == GET_IMAGE_PARAMS:
             self.send(IMAGE_PARAMS, bytes(self.image))
-            # Notices the camera sends of its own, after the values it was asked for.
-            for notice, payload in self.args.notices:
-                self.send(notice, payload)
+            if self.args.notices_after == "image-values":
+                self.send_notices()
         elif command == SET_IMAGE_PARAM and len(payload) >= 2:
             if payload[0] < 6:
                 self.image[payload[0]] = payload[1]
@@ -273,6 +279,8 @@ class ControlSession:
             self.send(reply, struct.pack("<hI", 0, self.connection_id))
             if command == VIDEO_START:
                 self.video = True
+                if self.args.notices_after == "video-start":
+                    self.send_notices()
             elif command == AUDIO_START:
                 self.audio = True
             else:
@@ -409,7 +417,9 @@ def add_arguments(p):
     g.add_argument("--live-record", help="file that receives the control packets and talk-back frames")
     g.add_argument("--live-misbehave", choices=MISBEHAVIOURS, default="none")
     g.add_argument("--notices", type=parse_notices, default=[],
-                   help="sent after the image values: alarm:CODE, image:INDEX:VALUE, others (comma-separated)")
+                   help="sent in one write: alarm:CODE, image:INDEX:VALUE, others (comma-separated)")
+    g.add_argument("--notices-after", choices=("image-values", "video-start"), default="image-values",
+                   help="what the notices follow: the image values sent after login, or each video start reply")
 
 
 def start(args):

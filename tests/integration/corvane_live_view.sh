@@ -2,7 +2,8 @@
 # Corvane's live view under Wine, in the test container, against simulated cameras on loopback:
 # the login outcomes (a camera that accepts, refuses the account, is too new, resets, keeps
 # silent, or stalls, and a port nobody listens on), a data link that announces an oversized frame,
-# the camera's own notices (image values, alarms, other devices), video frames at the media
+# the camera's own notices (image values, alarms, other devices; an alarm behind a burst of them,
+# with its alarm recording), video frames at the media
 # thread, commands at the camera, camera audio played and talk-back captured through
 # PulseAudio's null sink, then the same control on a computer without sound devices. Afterwards
 # the sound that reached the sink must hold the camera's tone, and the talk-back frames the camera
@@ -54,8 +55,12 @@ camera SILENT --live-misbehave silent
 camera STALL --live-misbehave stall
 camera OVERSIZE --live-misbehave oversize-data
 camera NOTICES --notices image:1:200,image:5:1,image:9:77,alarm:1,alarm:0,alarm:7,others
+# Forty image-value changes, then an alarm's start and end, in one write after the video start.
+camera ALARM --notices-after video-start \
+  --notices "$(for i in $(seq 40); do printf 'image:%d:%d,' $((1 + i % 4)) "$i"; done)alarm:1,alarm:0"
+mkdir -p "$work/alarm"
 export CORVANE_REFUSED_PORT=$(free_port)
-for name in CAMERA NEWER RESET SILENT STALL OVERSIZE NOTICES; do
+for name in CAMERA NEWER RESET SILENT STALL OVERSIZE NOTICES ALARM; do
   for _ in $(seq 200); do [ -f "$work/$name.ready" ] && break; sleep 0.05; done
   [ -f "$work/$name.ready" ] || { echo "FAILED: camera $name did not start" >&2; cat "$work/$name.log" >&2; exit 1; }
 done

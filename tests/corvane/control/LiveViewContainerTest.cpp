@@ -1,7 +1,7 @@
 // Corvane.ocx in the test container against simulated cameras on loopback (started by
 // tests/integration/corvane_live_view.sh, which passes their ports in the environment): the login
-// outcomes, the camera's own notices, video frames reaching the media thread, image values, decoder
-// and serial commands, camera audio played and talk-back captured (PulseAudio's null sink), a
+// outcomes, the camera's own notices, an alarm behind a burst of them (reported and recorded),
+// video frames reaching the media thread, image values, decoder and serial commands, camera audio played and talk-back captured (PulseAudio's null sink), a
 // computer without sound devices, a stalled camera that cannot hold up MonitorDisconnect nor the window's destruction,
 // and the threads a session leaves behind (none).
 #include <gtest/gtest.h>
@@ -50,22 +50,24 @@ std::string WinPath(const std::string& unixPath) {
   return out;
 }
 
-// The recording folder's registry value: recordings and snapshots go into the work folder while
-// these tests run, and the folder the prefix had is put back afterwards.
-constexpr char kRecordPathKey[] = "SOFTWARE\\Quarrendon\\Corvane\\RecordPath";
+// The recording folders' registry values: recordings and snapshots go into the work folder, alarm
+// recordings into its folder "alarm", while these tests run; the folders the prefix had are put
+// back afterwards.
+const char* const kFolderKeys[] = {"SOFTWARE\\Quarrendon\\Corvane\\RecordPath",
+                                   "SOFTWARE\\Quarrendon\\Corvane\\AlarmRecordPath"};
 
-bool GetRecordPath(std::string& folder) {
+bool GetFolder(const char* keyName, std::string& folder) {
   char buffer[MAX_PATH] = {};
   DWORD size = sizeof buffer - 1;
-  if (RegGetValueA(HKEY_LOCAL_MACHINE, kRecordPathKey, nullptr, RRF_RT_REG_SZ, nullptr, buffer, &size) != ERROR_SUCCESS)
+  if (RegGetValueA(HKEY_LOCAL_MACHINE, keyName, nullptr, RRF_RT_REG_SZ, nullptr, buffer, &size) != ERROR_SUCCESS)
     return false;
   folder = buffer;
   return true;
 }
 
-void SetRecordPath(const std::string* folder) {
+void SetFolder(const char* keyName, const std::string* folder) {
   HKEY key = nullptr;
-  if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, kRecordPathKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) !=
+  if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, keyName, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) !=
       ERROR_SUCCESS)
     return;
   if (folder)
@@ -83,13 +85,15 @@ class LiveView : public ::testing::Test {
   static void SetUpTestSuite() {
     OleInitialize(nullptr);
     ASSERT_EQ(RegisterOcx(), S_OK);
-    hadRecordPath_ = GetRecordPath(oldRecordPath_);
+    for (int i = 0; i < 2; ++i) hadFolder_[i] = GetFolder(kFolderKeys[i], oldFolder_[i]);
   }
-  static void TearDownTestSuite() { SetRecordPath(hadRecordPath_ ? &oldRecordPath_ : nullptr); }
+  static void TearDownTestSuite() {
+    for (int i = 0; i < 2; ++i) SetFolder(kFolderKeys[i], hadFolder_[i] ? &oldFolder_[i] : nullptr);
+  }
   void SetUp() override {
     if (Env("CORVANE_CAMERA_PORT").empty()) GTEST_SKIP() << "run by tests/integration/corvane_live_view.sh";
-    const std::string folder = WinPath(Env("CORVANE_WORK_DIR"));
-    SetRecordPath(&folder);
+    const std::string folders[] = {WinPath(Env("CORVANE_WORK_DIR")), AlarmFolder()};
+    for (int i = 0; i < 2; ++i) SetFolder(kFolderKeys[i], &folders[i]);
     ASSERT_EQ(container.Create(L"CORVANE.CorvaneCtrl.1", kDiidDCorvaneEvents), S_OK);
   }
 
@@ -145,8 +149,9 @@ class LiveView : public ::testing::Test {
 
   TestContainer container;
   std::vector<bool> taken_;
-  static inline bool hadRecordPath_ = false;
-  static inline std::string oldRecordPath_;
+  static std::string AlarmFolder() { return WinPath(Env("CORVANE_WORK_DIR")) + "\\alarm"; }
+  static inline bool hadFolder_[2] = {};
+  static inline std::string oldFolder_[2];
 };
 
 TEST_F(LiveView, LoginOutcomes) {
@@ -241,6 +246,37 @@ TEST_F(LiveView, CameraNoticesReachTheHost) {
   const auto atEnd = container.EventNames();
   ASSERT_GE(atEnd.size(), 2u);
   EXPECT_EQ(atEnd[atEnd.size() - 2], L"OnAlarmStopped");
+}
+
+// The camera answers the video start with forty image-value changes, then an alarm's start and its
+// end, all in one write: the image values use up the burst of the control's notices, and the
+// alarm's two reports wait for their pace. The host gets OnAlarm, then OnAlarmStopped, and with
+// AutoRecordOnAlarm the alarm recording starts and stops.
+TEST_F(LiveView, AnAlarmBehindOtherNoticesIsReportedAndRecorded) {
+  VARIANT on;
+  VariantInit(&on);
+  V_VT(&on) = VT_BOOL;
+  V_BOOL(&on) = VARIANT_TRUE;
+  ASSERT_EQ(container.Put(L"AutoRecordOnAlarm", on), S_OK);
+  ASSERT_EQ(Connect(Port("CORVANE_ALARM_PORT")), 0);
+  ASSERT_EQ(Await(L"OnMonitorConnectResult"), (std::vector<std::wstring>{L"s:0", L"s:2"}));
+  ASSERT_EQ(CallShort(L"PlayVideo"), 0);
+  ASSERT_EQ(Await(L"OnPlayVideoResult"), std::vector<std::wstring>{L"s:0"});
+  EXPECT_EQ(Await(L"OnStartRecordResult"), std::vector<std::wstring>{L"s:0"});
+  EXPECT_EQ(Await(L"OnRecordStopped"), std::vector<std::wstring>{L"s:0"});
+  // The alarm's reports in the camera's order, and the recording's start before its end (these come
+  // from the media thread, in no order with the alarm's). The recording is shorter than the time
+  // between two pictures, so it may hold none and leave no file.
+  std::vector<std::wstring> alarm, recording;
+  for (const std::wstring& name : container.EventNames()) {
+    if (name == L"OnAlarm" || name == L"OnAlarmStopped") alarm.push_back(name);
+    if (name == L"OnStartRecordResult" || name == L"OnRecordStopped") recording.push_back(name);
+  }
+  EXPECT_EQ(alarm, (std::vector<std::wstring>{L"OnAlarm", L"OnAlarmStopped"}));
+  EXPECT_EQ(recording, (std::vector<std::wstring>{L"OnStartRecordResult", L"OnRecordStopped"}));
+  EXPECT_EQ(container.GetNumber(L"RecordStatus"), 0);
+  EXPECT_EQ(CallShort(L"MonitorDisconnect"), 0);
+  Await(L"OnMonitorDisconnected");
 }
 
 TEST_F(LiveView, VideoFramesReachTheMediaThreadAndCommandsReachTheCamera) {

@@ -34,6 +34,21 @@ Bytes FileBytes(const std::string& path) {
 
 std::int16_t ResultOf(const WindowPost& p) { return static_cast<std::int16_t>(p.wParam); }
 
+// The camera sends forty UPnP status replies (0 to 39) in one write while the clock stands
+// still: the burst of them reaches the window and the newest of the rest waits in the gate.
+void PaceUpnpReplies(SessionRun& run, SimulatedTime& time) {
+  Bytes replies;
+  for (std::uint8_t i = 0; i < 40; ++i) {
+    const Bytes p = Packet("MO_M", MOM_CMD_UPNP_STATUS, Payload().U8(i));
+    replies.insert(replies.end(), p.begin(), p.end());
+  }
+  run.camera.Send(replies);
+  time.Wake();
+  ASSERT_TRUE(run.port.WaitForWindow(window_msg::kUpnpStatus, kNoticeBurst));
+  ASSERT_TRUE(time.WaitIdle());
+  ASSERT_EQ(run.port.WindowOf(window_msg::kUpnpStatus).size(), kNoticeBurst);
+}
+
 TEST(ManagementSession, LoginSendsTheSevenGetsInOrderAndNothingElse) {
   SessionRun run;
   ASSERT_TRUE(run.camera.Accept());
@@ -221,6 +236,54 @@ TEST(ManagementSession, TheEndReportIsPostedAgainUntilTheWindowTakesIt) {
   EXPECT_EQ(run.port.WindowRefused(), 20);
   ASSERT_EQ(run.port.WindowOf(1036).size(), 1u);
   EXPECT_EQ(ResultOf(run.port.WindowOf(1036)[0]), 0);
+}
+
+// The other reports that ManagementStatus follows are posted again in the same way: the login
+// result, and the end of a session whose own end report failed with an allocation failure.
+TEST(ManagementSession, TheLoginResultAndAFailedEndArePostedAgainUntilTheWindowTakesThem) {
+  {
+    SCOPED_TRACE("the login result");
+    SessionRun run;
+    ASSERT_TRUE(run.camera.Accept());
+    run.port.RefuseWindowPosts(20);
+    run.camera.Login();
+    ASSERT_TRUE(run.port.WaitForWindow(window_msg::kManagementConnectResult));
+    EXPECT_EQ(run.port.WindowRefused(), 20);
+    EXPECT_EQ(ResultOf(run.port.WindowOf(window_msg::kManagementConnectResult).at(0)), 0);
+    EXPECT_EQ(run.camera.Next().command, MOM_CMD_GET_PARAMS);  // the gets follow
+  }
+  {
+    SCOPED_TRACE("an end that failed");
+    SimulatedTime time{1000};
+    SessionRun run(time);
+    run.LoggedIn();
+    PaceUpnpReplies(run, time);
+    run.port.throwOnWindow = window_msg::kUpnpStatus;  // the waiting reply's post at the end fails
+    run.port.RefuseWindowPosts(20);
+    run.port.Post(management_msg::kReboot);
+    ASSERT_TRUE(run.Ended());
+    EXPECT_EQ(run.port.WindowRefused(), 20);
+    const auto ends = run.port.WindowOf(window_msg::kManagementDisconnected);
+    ASSERT_EQ(ends.size(), 1u);
+    EXPECT_EQ(ResultOf(ends[0]), kResultSocketError);
+  }
+}
+
+// Replies that wait in the gate when the session ends reach the window, with their newest value,
+// before the end report.
+TEST(ManagementSession, WaitingRepliesReachTheWindowBeforeTheEndReport) {
+  SimulatedTime time{1000};
+  SessionRun run(time);
+  run.LoggedIn();
+  PaceUpnpReplies(run, time);
+  run.port.Post(management_msg::kReboot);
+  ASSERT_TRUE(run.Ended());
+  const auto window = run.port.Window();
+  ASSERT_GE(window.size(), 2u);
+  EXPECT_EQ(window[window.size() - 2].message, window_msg::kUpnpStatus);
+  EXPECT_EQ(window[window.size() - 2].wParam, 39);
+  EXPECT_EQ(window.back().message, window_msg::kManagementDisconnected);
+  EXPECT_EQ(run.port.WindowOf(window_msg::kUpnpStatus).size(), kNoticeBurst + 1);
 }
 
 struct Chunk {

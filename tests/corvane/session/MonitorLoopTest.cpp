@@ -22,6 +22,18 @@
 namespace corvane::test {
 namespace {
 
+// Asks for video and answers as a camera does, with the start reply and its connection id; returns
+// the camera's end of the data link once the session connected it and reported the start.
+CameraConnection StartVideo(Harness& h, FakeCamera& camera, CameraConnection& control, std::uint32_t connection) {
+  h.Post(monitor_msg::kStartVideo);
+  EXPECT_TRUE(control.ReadUntil("MO_O", MOO_CMD_VIDEO_START));
+  control.Send(Packet("MO_O", MOO_CMD_VIDEO_START_REPLY, Payload().U16(0).U32(connection)));
+  CameraConnection data = camera.Accept();
+  EXPECT_TRUE(data.ReadUntil("MO_V", MOV_CMD_CONNECT));
+  EXPECT_TRUE(h.WaitFor("media 1027 0 0"));
+  return data;
+}
+
 TEST(MonitorLoop, ConnectRefusedEndsBeforeLogin) {
   Harness h;
   RunningSession session(h, loopback::RefusingPort());
@@ -52,12 +64,7 @@ TEST(MonitorLoop, AFailureOnTheSessionThreadEndsTheSessionWithItsReport) {
     RunningSession session(h, camera.Port());
     CameraConnection control = camera.AcceptAndLogIn();
     ASSERT_TRUE(h.WaitFor("window 1025 0 2"));
-    h.Post(monitor_msg::kStartVideo);
-    ASSERT_TRUE(control.ReadUntil("MO_O", MOO_CMD_VIDEO_START));
-    control.Send(Packet("MO_O", MOO_CMD_VIDEO_START_REPLY, Payload().U16(0).U32(7)));
-    CameraConnection data = camera.Accept();
-    ASSERT_TRUE(data.ReadUntil("MO_V", MOV_CMD_CONNECT));
-    ASSERT_TRUE(h.WaitFor("media 1027 0 0"));
+    CameraConnection data = StartVideo(h, camera, control, 7);
     h.throwOnMedia = media_msg::kVideoFrame;
     data.Send(Packet("MO_V", MOV_CMD_VIDEO_FRAME, Payload().U32(1).U32(1700000001).U8(0).U32(100).Raw(Bytes(100, 1))));
     ASSERT_TRUE(session.WaitEnded(5000));
@@ -207,11 +214,7 @@ TEST(MonitorLoop, ALengthOverALinksCapEndsThatLink) {
     RunningSession session(h, camera.Port());
     CameraConnection control = camera.AcceptAndLogIn();
     ASSERT_TRUE(h.WaitFor("window 1025 0 2"));
-    h.Post(monitor_msg::kStartVideo);
-    ASSERT_TRUE(control.ReadUntil("MO_O", MOO_CMD_VIDEO_START));
-    control.Send(Packet("MO_O", MOO_CMD_VIDEO_START_REPLY, Payload().U16(0).U32(1)));
-    CameraConnection data = camera.Accept();
-    ASSERT_TRUE(h.WaitFor("media 1027 0 0"));
+    CameraConnection data = StartVideo(h, camera, control, 1);
     // A payload of exactly the cap is taken (an empty picture: zero time stamps and length).
     data.Send(header("MO_V", MOV_CMD_VIDEO_FRAME, kDataLinkPayloadCap));
     data.Send(Bytes(kDataLinkPayloadCap, 0));
@@ -262,6 +265,37 @@ TEST(MonitorLoop, TheEndReportIsPostedAgainUntilTheWindowTakesIt) {
   ASSERT_TRUE(session.WaitEnded(5000));
   EXPECT_EQ(h.windowRefused_, 20);
   EXPECT_EQ(h.Posts().back().Text(), "window 1026 -6 0");
+}
+
+// The other reports that MonitorStatus follows are posted again in the same way: the login result,
+// and the end of a session whose own end report failed with an allocation failure.
+TEST(MonitorLoop, TheLoginResultAndAFailedEndArePostedAgainUntilTheWindowTakesThem) {
+  {
+    SCOPED_TRACE("the login result");
+    FakeCamera camera;
+    Harness h;
+    RunningSession session(h, camera.Port());
+    h.windowRefusals_ = 20;
+    CameraConnection control = camera.AcceptAndLogIn();
+    ASSERT_TRUE(h.WaitFor("window 1025 0 2"));
+    EXPECT_EQ(h.windowRefused_, 20);
+    EXPECT_EQ(h.Posts().front().Text(), "window 1025 0 2");
+  }
+  {
+    SCOPED_TRACE("an end that failed");
+    FakeCamera camera;
+    Harness h;
+    RunningSession session(h, camera.Port());
+    CameraConnection control = camera.AcceptAndLogIn();
+    ASSERT_TRUE(h.WaitFor("window 1025 0 2"));
+    CameraConnection data = StartVideo(h, camera, control, 7);
+    h.throwOnMedia = media_msg::kVideoStopped;  // the end's hand-over to the media thread fails
+    h.windowRefusals_ = 20;
+    control.Close();
+    ASSERT_TRUE(session.WaitEnded(5000));
+    EXPECT_EQ(h.windowRefused_, 20);
+    EXPECT_EQ(h.Posts().back().Text(), "window 1026 -2 0");
+  }
 }
 
 // A stop is seen ahead of the requests queued before it (its quit message comes last).

@@ -114,11 +114,11 @@ bool AviWriter::WriteSample(AviStreamKind kind, std::uint32_t position, const vo
       ((bytes & 1) && !file_->WriteAt(dataAt + bytes, &kPad, 1)))
     return false;  // the next write goes to the same place
   for (std::uint32_t i = 0; i < empties; ++i) {
-    IndexEntry e{{}, 0, static_cast<std::uint32_t>(end_ + 8 * i - kMoviTagAt), 0};
+    AviIndexEntry e{{}, 0, static_cast<std::uint32_t>(end_ + 8 * i - kMoviTagAt), 0};
     std::memcpy(e.id, s.chunkId, 4);
     index_.push_back(e);
   }
-  IndexEntry e{{}, kKeyFrame, static_cast<std::uint32_t>(dataAt - 8 - kMoviTagAt), static_cast<std::uint32_t>(bytes)};
+  AviIndexEntry e{{}, kKeyFrame, static_cast<std::uint32_t>(dataAt - 8 - kMoviTagAt), static_cast<std::uint32_t>(bytes)};
   std::memcpy(e.id, s.chunkId, 4);
   index_.push_back(e);
   end_ = dataAt + bytes + (bytes & 1);
@@ -211,21 +211,35 @@ std::vector<std::uint8_t> AviWriter::Headers() const {
   return b.out;
 }
 
+// The idx1 chunk after the data, a block of the index at a time.
+bool AviWriter::WriteIndex() {
+  Bytes head;
+  head.Tag("idx1");
+  head.U32(static_cast<std::uint32_t>(index_.size() * 16));
+  if (!file_->WriteAt(end_, head.out.data(), head.out.size())) return false;
+  std::uint64_t at = end_ + head.out.size();
+  bool ok = true;
+  index_.ForEachBlock([&](const AviIndexEntry* entries, std::size_t count) {
+    Bytes block;
+    block.out.reserve(count * 16);
+    for (std::size_t i = 0; i < count; ++i) {
+      block.Tag(entries[i].id);
+      block.U32(entries[i].flags);
+      block.U32(entries[i].offset);
+      block.U32(entries[i].size);
+    }
+    ok = ok && file_->WriteAt(at, block.out.data(), block.out.size());
+    at += block.out.size();
+  });
+  return ok;
+}
+
 bool AviWriter::Close() {
   if (closed_) return !failed_;
   closed_ = true;
   if (!file_) return false;
-  Bytes idx;
-  const std::size_t at = idx.Open("idx1");
-  for (const IndexEntry& e : index_) {
-    idx.Tag(e.id);
-    idx.U32(e.flags);
-    idx.U32(e.offset);
-    idx.U32(e.size);
-  }
-  idx.CloseAt(at);
   const std::vector<std::uint8_t> headers = Headers();
-  bool ok = file_->WriteAt(end_, idx.out.data(), idx.out.size());
+  bool ok = WriteIndex();
   ok = file_->WriteAt(0, headers.data(), headers.size()) && ok;
   ok = file_->Close() && ok;
   file_.reset();

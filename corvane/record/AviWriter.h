@@ -7,10 +7,10 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <vector>
 
+#include "corvane/record/AviIndex.h"
 #include "corvane/record/RecordFile.h"
 
 namespace corvane {
@@ -63,23 +63,17 @@ class AviWriter {
     std::uint32_t largest = 0;
     char chunkId[4];
   };
-  struct IndexEntry {
-    char id[4];
-    std::uint32_t flags;
-    std::uint32_t offset;  // from the 'movi' tag
-    std::uint32_t size;
-  };
   const Stream* Find(AviStreamKind kind) const;
   Stream* Find(AviStreamKind kind);
   std::uint64_t BytesAfter(std::uint32_t emptyEntries, std::size_t bytes) const;
-  bool AppendChunk(const char id[4], const void* data, std::size_t bytes, std::uint32_t flags);
+  bool WriteIndex();
   std::vector<std::uint8_t> Headers() const;
 
   std::unique_ptr<OutputFile> file_;
   std::uint64_t limit_;
   std::uint32_t indexLimit_;
   std::vector<Stream> streams_;
-  std::deque<IndexEntry> index_;  // grows by blocks: no copy of the whole index on the way
+  AviIndex index_;
   std::uint64_t end_ = kDataStart;  // where the next chunk goes
   bool failed_ = false;
   bool closed_ = false;

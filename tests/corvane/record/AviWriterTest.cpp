@@ -209,6 +209,41 @@ TEST(AviWriter, AFailedWriteLeavesNothingOfItInTheFile) {
   EXPECT_EQ(idx1->size, 3u * 16);  // the picture, one empty entry, the picture
 }
 
+// An index longer than one of the blocks it is held in is written whole and in order, across the
+// blocks' seams.
+TEST(AviWriter, AnIndexOfSeveralBlocksIsWrittenWholeAndInOrder) {
+  Bytes file;
+  const std::uint32_t pictures = 3;
+  const std::uint32_t gap = static_cast<std::uint32_t>(AviIndex::kBlockEntries) - 1;  // empty entries before each
+  {
+    AviWriter writer(std::make_unique<MemoryFile>(file));
+    ASSERT_TRUE(writer.AddVideoStream(16, 16, 0));
+    const Bytes picture(10, 0x5A);
+    for (std::uint32_t i = 1; i <= pictures; ++i)
+      ASSERT_TRUE(writer.WriteSample(AviStreamKind::Video, i * (gap + 1) - 1, picture.data(), picture.size()));
+    EXPECT_EQ(writer.IndexEntries(), pictures * (gap + 1));
+    ASSERT_TRUE(writer.Close());
+  }
+  const std::vector<Chunk> chunks = Walk(file, 0, file.size());
+  const Chunk* idx1 = FindNth(chunks, "idx1");
+  ASSERT_TRUE(idx1);
+  const std::size_t entries = pictures * (gap + 1);
+  ASSERT_EQ(idx1->size, entries * 16);
+  ASSERT_EQ(idx1->at + idx1->size, file.size());
+  std::uint32_t lastOffset = 0;
+  for (std::size_t i = 0; i < entries; ++i) {
+    const std::size_t at = idx1->at + 16 * i;
+    const bool isPicture = (i + 1) % (gap + 1) == 0;  // the last entry of each block
+    ASSERT_EQ(Tag(file, at), "00dc") << i;
+    ASSERT_EQ(U32(file, at + 4), isPicture ? 0x10u : 0u) << i;
+    ASSERT_EQ(U32(file, at + 12), isPicture ? 10u : 0u) << i;
+    if (i > 0) {
+      ASSERT_GT(U32(file, at + 8), lastOffset) << i;
+    }
+    lastOffset = U32(file, at + 8);
+  }
+}
+
 #ifndef _WIN32
 TEST(AviWriter, FfprobeReadsBothStreams) {
   if (std::system("ffprobe -version >/dev/null 2>&1") != 0) GTEST_SKIP() << "ffprobe not installed";

@@ -31,8 +31,11 @@
 #include "corvane/media/JpegEncoder.h"
 #include "corvane/media/JpegFrame.h"
 #include "tests/corvane/control/TestContainer.h"
+#include "tests/corvane/control/bench/HostLoop.h"
 
 namespace {
+
+using corvane::test::RunHostLoop;
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -168,19 +171,6 @@ struct Embedded {
   corvane::test::TestContainer container;
   corvane::CCorvaneCtrl* control = nullptr;
 };
-
-// Handles the host thread's messages for `seconds`, blocked in its message loop as a page's
-// thread is.
-void RunHostLoop(double seconds) {
-  const UINT_PTR timer = SetTimer(nullptr, 0, static_cast<UINT>(seconds * 1000), nullptr);
-  MSG msg;
-  while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
-    if (msg.message == WM_TIMER && msg.hwnd == nullptr && msg.wParam == timer) break;
-    TranslateMessage(&msg);
-    DispatchMessageW(&msg);
-  }
-  KillTimer(nullptr, timer);
-}
 
 // The most frames waiting for the media thread, sampled every 20 ms while `running`.
 class InFlightWatch {

@@ -5,7 +5,6 @@
 #include "wendle/main/UpgradeSoft_Pellin.h"
 #include "wendle/win/Dialogs.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -190,8 +189,7 @@ std::vector<ScriptedUpgrade> ParseUpgrades(const std::string& text) {
   return out;
 }
 
-// False when the device is not listed.
-bool RunUpgrade(TfrmMain& form, const ScriptedUpgrade& step) {
+void RunUpgrade(TfrmMain& form, const ScriptedUpgrade& step) {
   for (int i = 0; i < form.ListView->ItemCount(); ++i) {
     TListItem* item = form.ListView->Item(i);
     const auto* record = static_cast<const TDevInfo*>(item->Data);
@@ -222,9 +220,8 @@ bool RunUpgrade(TfrmMain& form, const ScriptedUpgrade& step) {
     form.btnUpgradeClick(form.btnUpgrade);
     SetModalHook(nullptr);
     SetFileDialogHook(nullptr);
-    return true;
+    return;
   }
-  return false;
 }
 
 }  // namespace
@@ -351,7 +348,6 @@ void StartTestDriver(TfrmMain& form) {
   TfrmMain* f = &form;
   auto next = std::make_shared<std::size_t>(0);
   auto applied = std::make_shared<std::vector<std::string>>();
-  auto upgraded = std::make_shared<std::vector<bool>>(upgrades.size(), false);
   form.Timer1->OnTimer = [=](TComponent* sender) {
     const int tick = f->Tick();
     if (original) original(sender);
@@ -360,13 +356,10 @@ void StartTestDriver(TfrmMain& form) {
     if (!layout.empty() && tick == shotTick) WriteLayout(*f, layout);
     if (!shotEnd.empty() && tick == shotTick) SaveListEnd(*f, shotEnd);
     if (*next < steps.size() && tick >= applyTick && ApplyTo(*f, steps[*next], tick, *applied)) ++*next;
-    // On a loaded machine a device may answer after its upgrade's tick: the upgrade waits for it, and
-    // the close waits for the upgrades.
-    for (std::size_t i = 0; i < upgrades.size(); ++i) {
-      if (!(*upgraded)[i] && tick >= upgrades[i].tick) (*upgraded)[i] = RunUpgrade(*f, upgrades[i]);
+    for (const ScriptedUpgrade& step : upgrades) {
+      if (step.tick == tick) RunUpgrade(*f, step);
     }
-    const bool upgradesWaiting = std::find(upgraded->begin(), upgraded->end(), false) != upgraded->end();
-    if (quitTick >= 0 && tick >= quitTick && !upgradesWaiting) f->Close();
+    if (tick == quitTick) f->Close();
   };
 }
 

@@ -28,8 +28,7 @@
 //                                 tick that device is selected and Upgrade pressed; the account
 //                                 dialog gets the password, and the file goes to the upgrade
 //                                 dialog (KIND "system" or "web") or to the flash's file dialog;
-//                                 an empty FILE leaves the real file dialog on the screen; a device
-//                                 not listed at its tick is waited for, and so is the quit
+//                                 an empty FILE leaves the real file dialog on the screen
 #include <string>
 
 #include "wendle/main/Main.h"

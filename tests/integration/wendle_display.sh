@@ -78,15 +78,21 @@ draw_and_find() {
   found=$(compare -metric AE -subimage-search "$area" "$work/$name.ref.png" null: 2>&1) || true
 }
 
-# run EDITION EXE: the program for a few ticks; the display is read once its layout is written.
+# run EDITION EXE: the program for a few ticks; the display is read once its layout is written. The
+# wait lasts as long as the program runs (its time-out bounds it): on a loaded machine Wine's start
+# alone can take much of a minute.
 run() {
-  local edition=$1 exe=$2 layout=$work/layout_$1.txt
+  local edition=$1 exe=$2 layout=$work/layout_$1.txt started=$SECONDS status=0
   inpc env NETNS_SUBNETS="$NETNS_SUBNETS" WENDLE_TEST_LOG="Z:$work/list_$edition.txt" \
     WENDLE_TEST_LAYOUT="Z:$layout" WENDLE_TEST_SCREENSHOT_TICK=3 WENDLE_TEST_QUIT_TICK=6 \
-    timeout 90 wine "$exe" >"$work/wendle_$edition.out" 2>&1 &
+    timeout 150 wine "$exe" >"$work/wendle_$edition.out" 2>&1 &
   local pid=$!
-  for _ in $(seq 600); do [ -f "$layout" ] && break; sleep 0.1; done
-  [ -f "$layout" ] || fail "$edition: the program wrote no layout ($(cat "$work/wendle_$edition.out"))"
+  while [ ! -f "$layout" ] && kill -0 "$pid" 2>/dev/null; do sleep 0.1; done
+  if [ ! -f "$layout" ]; then
+    wait "$pid" || status=$?
+    fail "$edition: the program ended with $status after $((SECONDS - started)) s and wrote no layout" \
+      "($(cat "$work/wendle_$edition.out"))"
+  fi
   sleep 1
   import -window root "$work/root_$edition.png"
   wait "$pid" || fail "$edition: Wendle ended with $? ($(cat "$work/wendle_$edition.out"))"
@@ -113,10 +119,12 @@ check_backgrounds() {
 
 # No window manager runs on this display: Wine draws the frames and captions itself. Every Wine
 # process of the session, the desktop's too, must start with that setting: the server is restarted.
+# It is started in the foreground: it returns once the server listens, so that no Wine program below
+# can start a server of its own first (Debian's starts one that is not persistent).
 inpc wine reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f >/dev/null 2>&1 ||
   fail "the prefix's window frames could not be set"
 inpc wineserver -k >/dev/null 2>&1 || true
-inpc setsid nohup wineserver -p >/dev/null 2>&1 </dev/null &
+inpc wineserver -p >/dev/null 2>&1 </dev/null || fail "the prefix's wineserver did not start"
 inpc wine cmd /c exit >/dev/null 2>&1 </dev/null || true
 run en "$scripted_en"
 check_backgrounds en

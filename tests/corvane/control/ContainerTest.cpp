@@ -149,6 +149,7 @@ TEST_F(Container, PropertiesByNameWithoutCamera) {
   EXPECT_EQ(container.GetNumber(L"AudioEnabled"), 0);
   EXPECT_EQ(container.GetNumber(L"IsInProtectMode"), 0);  // not a protected-mode browser
   EXPECT_EQ(container.GetText(L"Alias"), L"");
+  EXPECT_EQ(container.GetNumber(L"Model"), TestContainer::kNoNumber);  // a text that is no number
   VARIANT name = TextArg(L"cam1");
   EXPECT_EQ(container.Put(L"DefaultFileName", name), S_OK);
   VariantClear(&name);

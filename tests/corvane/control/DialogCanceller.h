@@ -1,5 +1,5 @@
 // Cancels the next dialog box that opens in this process, from a thread of its own (a modal
-// dialog under Wine's null driver cannot be clicked).
+// dialog under Wine's null driver cannot be clicked). Other programs' dialogs are left alone.
 #pragma once
 
 #include <windows.h>
@@ -7,6 +7,8 @@
 #include <atomic>
 #include <string>
 #include <thread>
+
+#include "support/DialogOfThisProcess.h"
 
 namespace corvane::test {
 
@@ -16,7 +18,7 @@ class DialogCanceller {
       : thread_([this] {
           const ULONGLONG start = GetTickCount64();
           while (GetTickCount64() - start < 10000) {
-            HWND dialog = FindWindowW(L"#32770", nullptr);
+            HWND dialog = VisibleDialogOfThisProcess();
             if (dialog) {
               wchar_t title[256] = {};
               GetWindowTextW(dialog, title, 256);

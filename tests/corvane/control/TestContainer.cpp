@@ -392,12 +392,12 @@ std::wstring TestContainer::GetText(const wchar_t* name) {
 
 long TestContainer::GetNumber(const wchar_t* name) {
   VARIANT v;
-  if (FAILED(Get(name, &v))) return -99999;
+  if (FAILED(Get(name, &v))) return kNoNumber;
   VARIANT n;
   VariantInit(&n);
-  VariantChangeType(&n, &v, 0, VT_I4);
+  const HRESULT converted = VariantChangeType(&n, &v, 0, VT_I4);
   VariantClear(&v);
-  return V_I4(&n);
+  return SUCCEEDED(converted) ? V_I4(&n) : kNoNumber;
 }
 
 bool TestContainer::PumpUntil(const std::function<bool()>& done, DWORD timeoutMs) {

@@ -72,6 +72,8 @@ class TestContainer {
   HRESULT CallNamed(const wchar_t* name, const std::vector<std::wstring>& argNames, std::vector<VARIANT> args,
                     VARIANT* result);
   std::wstring GetText(const wchar_t* name);
+  // The property as a number; kNoNumber when it cannot be read or is no number.
+  static constexpr long kNoNumber = -99999;
   long GetNumber(const wchar_t* name);
 
   // Pumps this thread's messages until `done` holds or `timeoutMs` passed.

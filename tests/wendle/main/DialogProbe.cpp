@@ -4,9 +4,9 @@
 //   wendle_dialog_probe message|file [close]
 // Prints "window X Y W H" (the dialog on the screen), "text X Y W H" (the message text, or the file
 // type box of a file dialog), "says TEXT" (that control's text) and "caption TEXT" (the dialog's),
-// texts in UTF-8. Waits up to 60 s for the
-// dialog; exit code 1 when none showed. With "close" the dialog is answered (OK for a message box,
-// Cancel for a file dialog) instead.
+// texts in UTF-8. Waits up to 150 s for the dialog, as long as the test lets the program run (on a
+// loaded machine its Wine start alone can take a minute); exit code 1 when none showed. With "close"
+// the dialog is answered (OK for a message box, Cancel for a file dialog) instead.
 #include <windows.h>
 #include <shellapi.h>
 
@@ -70,7 +70,7 @@ int main() {
   Search search;
   search.controlId = kind == L"message" ? kMessageTextId : kFileTypeBoxId;
   HWND control = nullptr;
-  for (int i = 0; i < 600; ++i) {
+  for (int i = 0; i < 1500; ++i) {
     search.dialog = nullptr;
     EnumWindows(&Visit, reinterpret_cast<LPARAM>(&search));
     control = search.dialog ? GetDlgItem(search.dialog, search.controlId) : nullptr;

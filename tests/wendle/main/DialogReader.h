@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/DialogOfThisProcess.h"
+
 namespace mainform {
 
 class DialogReader {
@@ -31,12 +33,6 @@ class DialogReader {
   }
 
  private:
-  static bool OfThisProcess(HWND window) {
-    DWORD process = 0;
-    GetWindowThreadProcessId(window, &process);
-    return process == GetCurrentProcessId();
-  }
-
   static std::wstring Text(HWND window) {
     wchar_t text[1024] = {};
     GetWindowTextW(window, text, 1024);
@@ -65,8 +61,8 @@ class DialogReader {
   void Run(WPARAM button) {
     const ULONGLONG start = GetTickCount64();
     while (GetTickCount64() - start < 20000) {
-      HWND dialog = FindWindowW(L"#32770", nullptr);
-      if (dialog && OfThisProcess(dialog) && IsWindowVisible(dialog)) {
+      HWND dialog = VisibleDialogOfThisProcess();
+      if (dialog) {
         Sleep(200);  // the dialog fills its controls as it opens
         caption_ = Text(dialog);
         EnumChildWindows(dialog, &DialogReader::Child, reinterpret_cast<LPARAM>(this));

@@ -22,15 +22,11 @@
 #include "corvane/control/CorvaneIds.h"
 #include "tests/corvane/control/OcxModule.h"
 #include "tests/corvane/control/ProcessThreads.h"
+#include "tests/corvane/control/SimulatorEnvironment.h"
 #include "tests/corvane/control/TestContainer.h"
 
 namespace corvane::test {
 namespace {
-
-std::string Env(const char* name) {
-  const char* v = std::getenv(name);
-  return v ? v : "";
-}
 
 short Port(const char* name) { return static_cast<short>(std::atoi(Env(name).c_str())); }
 
@@ -42,13 +38,6 @@ std::string ReadFile(const std::string& path) {
 }
 
 std::wstring Wide(const std::string& s) { return std::wstring(s.begin(), s.end()); }
-
-// A path of this machine's file system as the program sees it (drive Z:).
-std::string WinPath(const std::string& unixPath) {
-  std::string out = "Z:";
-  for (char c : unixPath) out.push_back(c == '/' ? '\\' : c);
-  return out;
-}
 
 // The recording folders' registry values: recordings and snapshots go into the work folder, alarm
 // recordings into its folder "alarm", while these tests run; the folders the prefix had are put

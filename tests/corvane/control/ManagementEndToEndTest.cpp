@@ -15,24 +15,13 @@
 
 #include "corvane/control/CorvaneIds.h"
 #include "tests/corvane/control/OcxModule.h"
+#include "tests/corvane/control/SimulatorEnvironment.h"
 #include "tests/corvane/control/TestContainer.h"
 
 namespace corvane::test {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-
-std::string Env(const char* name) {
-  const char* v = std::getenv(name);
-  return v ? v : "";
-}
-
-// A Unix path of the simulator as Wine's drive Z: shows it.
-std::string OnDriveZ(const std::string& unixPath) {
-  std::string out = "Z:";
-  for (char c : unixPath) out.push_back(c == '/' ? '\\' : c);
-  return out;
-}
 
 std::wstring Wide(const std::string& s) { return std::wstring(s.begin(), s.end()); }
 
@@ -133,8 +122,8 @@ class ManagementEndToEnd : public ::testing::Test {
   void SetUp() override {
     port = static_cast<short>(std::atoi(Env("CORVANE_SIM_PORT").c_str()));
     resetPort = static_cast<short>(std::atoi(Env("CORVANE_SIM_RESET_PORT").c_str()));
-    record = OnDriveZ(Env("CORVANE_SIM_RECORD"));
-    uploads = OnDriveZ(Env("CORVANE_SIM_UPLOADS"));
+    record = WinPath(Env("CORVANE_SIM_RECORD"));
+    uploads = WinPath(Env("CORVANE_SIM_UPLOADS"));
     ASSERT_NE(port, 0) << "run through management_e2e.sh, which starts the simulated cameras";
     ASSERT_EQ(container.Create(L"CORVANE.CorvaneCtrl.1", kDiidDCorvaneEvents), S_OK);
     ASSERT_NE(container.ControlWindow(), nullptr);

@@ -20,23 +20,12 @@
 #include "corvane/control/CorvaneCtrl.h"
 #include "corvane/control/CorvaneIds.h"
 #include "corvane/core/MemoryBounds.h"
+#include "tests/corvane/control/SimulatorEnvironment.h"
 #include "tests/corvane/control/TestContainer.h"
 #include "tests/corvane/control/WindowPixels.h"
 
 namespace corvane::test {
 namespace {
-
-std::string Env(const char* name) {
-  const char* v = std::getenv(name);
-  return v ? v : "";
-}
-
-// A path of this machine's file system as the program sees it (drive Z:).
-std::string WinPath(const std::string& unixPath) {
-  std::string out = "Z:";
-  for (char c : unixPath) out.push_back(c == '/' ? '\\' : c);
-  return out;
-}
 
 std::vector<std::uint8_t> ReadBytes(const std::string& path) {
   std::ifstream f(path, std::ios::binary);

@@ -16,28 +16,19 @@
 
 #include "corvane/control/CorvaneCtrl.h"
 #include "corvane/control/CorvaneIds.h"
+#include "tests/corvane/control/SimulatorEnvironment.h"
 #include "tests/corvane/control/TestContainer.h"
 #include "tests/corvane/control/bench/HostLoop.h"
 
 namespace {
 
+using corvane::test::Env;
 using corvane::test::RunHostLoop;
 
 using corvane::test::ShortArg;
 using corvane::test::TestContainer;
 using corvane::test::TextArg;
-
-std::string Env(const char* name) {
-  const char* v = std::getenv(name);
-  return v ? v : "";
-}
-
-// A path of this machine's file system as the program sees it (drive Z:).
-std::string WinPath(const std::string& unixPath) {
-  std::string out = "Z:";
-  for (char c : unixPath) out.push_back(c == '/' ? '\\' : c);
-  return out;
-}
+using corvane::test::WinPath;
 
 double Now() {
   LARGE_INTEGER f, c;
